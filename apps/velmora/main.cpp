@@ -1,0 +1,17 @@
+// velmora: the command-line runner.
+#include <QCoreApplication>
+#include <cstdio>
+
+static int PrintUsage()
+{
+    std::fputs("usage: velmora run FILE      compile and run a script unit\n"
+               "       velmora check FILE    compile only and report errors\n",
+               stderr);
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return PrintUsage();
+}

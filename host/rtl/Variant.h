@@ -1,0 +1,246 @@
+#pragma once
+// Variant: the tagged value that scripts compute with. The kinds mirror the
+// OLE Automation codes plus the host's 8-bit (256) and Unicode (258) string
+// kinds, the array flag 0x2000 and the by-reference flag 0x4000.
+//
+// Layout: a 16-bit kind and one payload word. Texts are QString (shared on
+// copy); arrays and interfaces are reference counted and shared on copy, and
+// an array is copied on its first write while shared. A by-reference value
+// points at another Variant cell and never owns it.
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace velmora {
+
+enum VarType : uint16_t {
+    varEmpty = 0,
+    varNull = 1,
+    varSmallint = 2,
+    varInteger = 3,
+    varSingle = 4,
+    varDouble = 5,
+    varCurrency = 6,
+    varDate = 7,
+    varOleStr = 8,
+    varDispatch = 9,
+    varError = 10,
+    varBoolean = 11,
+    varVariant = 12,
+    varUnknown = 13,
+    varShortInt = 16,
+    varByte = 17,
+    varWord = 18,
+    varLongWord = 19,
+    varInt64 = 20,
+    varUInt64 = 21,
+    varString = 256,
+    varUString = 258,
+    varTypeMask = 0x0FFF,
+    varArray = 0x2000,
+    varByRef = 0x4000,
+};
+
+// A reference-counted interface carried by Dispatch and Unknown values
+// (automation objects, host record wrappers).
+class IInterface {
+public:
+    virtual ~IInterface() = default;
+    void AddRef() noexcept { ++m_refCount; }
+    void Release() noexcept
+    {
+        if (--m_refCount == 0)
+            delete this;
+    }
+    int RefCount() const noexcept { return m_refCount; }
+
+private:
+    int m_refCount = 0;
+};
+
+// Currency is a 64-bit integer scaled by 10,000.
+struct Currency {
+    int64_t scaled = 0;
+    static Currency FromDouble(double value); // raises EOverflow when out of range
+    double ToDouble() const { return double(scaled) / 10000.0; }
+    friend bool operator==(Currency, Currency) = default;
+};
+
+struct VarArrayBound {
+    int lowBound = 0;
+    int elementCount = 0;
+};
+
+class VariantArray;
+
+class Variant {
+public:
+    Variant() noexcept : m_type(varEmpty) { m_payload.i64 = 0; }
+    Variant(int value) noexcept : m_type(varInteger) { m_payload.i64 = 0; m_payload.i32 = value; }
+    Variant(int64_t value) noexcept : m_type(varInt64) { m_payload.i64 = value; }
+    Variant(double value) noexcept : m_type(varDouble) { m_payload.d = value; }
+    Variant(bool value) noexcept : m_type(varBoolean) { m_payload.i64 = 0; m_payload.b = value; }
+    Variant(const QString& text); // varUString
+    Variant(QString&& text) noexcept;
+    Variant(const char* text); // UTF-8, varUString
+    Variant(Currency value) noexcept : m_type(varCurrency) { m_payload.i64 = value.scaled; }
+
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() { if (m_type >= varOleStr) Release(); }
+
+    // Named constructors for the kinds without a natural C++ type.
+    static Variant Null();
+    static Variant Empty() { return Variant(); }
+    static Variant FromSmallint(int16_t value);
+    static Variant FromShortInt(int8_t value);
+    static Variant FromByte(uint8_t value);
+    static Variant FromWord(uint16_t value);
+    static Variant FromLongWord(uint32_t value);
+    static Variant FromUInt64(uint64_t value);
+    static Variant FromSingle(float value);
+    static Variant FromDate(double dateTime);
+    static Variant FromError(int32_t code);
+    static Variant FromString(const QString& text); // 8-bit string kind 256
+    static Variant FromOleStr(const QString& text); // kind 8
+    static Variant FromDispatch(IInterface* object); // kind 9, takes a reference
+    static Variant FromUnknown(IInterface* object); // kind 13, takes a reference
+    // A reference to another cell (kind 0x400C). The target must outlive every use.
+    static Variant ByRef(Variant* target);
+    // A variant array of the given element kind (varVariant for mixed elements).
+    static Variant CreateArray(const std::vector<VarArrayBound>& bounds, VarType elementType = varVariant);
+    // A one-dimensional array 0..n-1 holding the values.
+    static Variant ArrayOf(std::initializer_list<Variant> values);
+    static Variant ArrayOf(const std::vector<Variant>& values);
+
+    uint16_t Type() const noexcept { return m_type; }
+    VarType BaseType() const noexcept { return VarType(m_type & varTypeMask); }
+    bool IsEmpty() const noexcept { return m_type == varEmpty; }
+    bool IsNull() const noexcept { return m_type == varNull; }
+    bool IsByRef() const noexcept { return (m_type & varByRef) != 0; }
+    bool IsArray() const noexcept { return (m_type & varArray) != 0 && !IsByRef(); }
+    bool IsText() const noexcept { return m_type == varUString || m_type == varString || m_type == varOleStr; }
+    bool IsNumeric() const noexcept; // integer, float, currency, date, error, byte… kinds
+    bool IsOrdinal() const noexcept; // the integer kinds and Boolean
+    bool IsFloat() const noexcept;   // Single, Double, Currency, Date
+
+    // One level of by-reference resolution: the target cell for ByRef values, else this.
+    const Variant& Deref() const noexcept { return IsByRef() ? *m_payload.ref : *this; }
+    Variant& Deref() noexcept { return IsByRef() ? *m_payload.ref : *this; }
+    // Follows by-reference chains to the end.
+    const Variant& DerefAll() const noexcept;
+    Variant* RefTarget() const noexcept { return IsByRef() ? m_payload.ref : nullptr; }
+
+    // Raw payload access; valid only for the matching kind.
+    int32_t RawInt() const noexcept { return m_payload.i32; }
+    int64_t RawInt64() const noexcept { return m_payload.i64; }
+    double RawDouble() const noexcept { return m_payload.d; }
+    bool RawBool() const noexcept { return m_payload.b; }
+    const QString& RawText() const noexcept { return m_payload.text; }
+    IInterface* RawInterface() const noexcept { return m_payload.intf; }
+
+    // Host (OLE Automation) conversions; raise EVariantTypeCastError,
+    // EVariantOverflowError or EConvertError on failure.
+    QString ToString() const;
+    int32_t ToInt() const;      // rounds floats to nearest, ties to even
+    int64_t ToInt64() const;
+    double ToDouble() const;
+    bool ToBool() const;
+    double ToDate() const;
+    Currency ToCurrency() const;
+    // Converts to the given kind (VarAsType).
+    Variant AsType(VarType type) const;
+
+    // Variant arrays. Bounds and element access raise EVariantBadIndexError
+    // when out of range and EVariantInvalidArgError on a non-array.
+    int ArrayDimCount() const;
+    int ArrayLowBound(int dim) const;  // dim is 1-based
+    int ArrayHighBound(int dim) const; // dim is 1-based
+    VarType ArrayElementType() const;
+    const Variant& ArrayGet(const int* indexes, int count) const;
+    Variant ArrayGet(std::initializer_list<int> indexes) const;
+    // Detaches a shared array before handing out the cell to write.
+    Variant& ArrayAt(const int* indexes, int count);
+    void ArrayPut(std::initializer_list<int> indexes, const Variant& value);
+    // Changes the high bound of the last dimension, keeping the elements.
+    void ArrayRedim(int highBound);
+    const VariantArray* ArrayData() const noexcept { return IsArray() ? m_payload.array : nullptr; }
+
+    // The text used in runtime error dumps: "Integer:5", "String:ab", "Empty", "Null";
+    // "(unknown)" when the text conversion fails.
+    QString DumpText() const;
+
+    void Clear() noexcept; // becomes Empty
+    void Swap(Variant& other) noexcept;
+
+private:
+    void Release() noexcept;
+    void CopyFrom(const Variant& other);
+
+    uint16_t m_type;
+    union Payload {
+        Payload() noexcept : i64(0) {}
+        ~Payload() {}
+        int32_t i32;
+        int64_t i64;
+        uint64_t u64;
+        double d;
+        float f;
+        bool b;
+        QString text;
+        VariantArray* array;
+        IInterface* intf;
+        Variant* ref;
+    } m_payload;
+
+    friend class VariantArray;
+};
+
+// The body of a variant array: bounds per dimension and the elements in
+// row-major order (last index varies fastest), reference counted.
+class VariantArray {
+public:
+    VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType);
+    int refCount = 1;
+    VarType elementType;
+    std::vector<VarArrayBound> bounds;
+    std::vector<Variant> elements;
+    // Offset of an element or -1 when an index is out of its bounds.
+    long FlatIndex(const int* indexes, int count) const;
+};
+
+// Automation operators. Raise EVariantTypeCastError on incompatible kinds,
+// EDivByZero / EZeroDivide on division by zero.
+Variant operator+(const Variant& a, const Variant& b);
+Variant operator-(const Variant& a, const Variant& b);
+Variant operator*(const Variant& a, const Variant& b);
+Variant operator/(const Variant& a, const Variant& b);
+Variant operator-(const Variant& a);
+Variant VarIntDiv(const Variant& a, const Variant& b);
+Variant VarMod(const Variant& a, const Variant& b);
+Variant VarAnd(const Variant& a, const Variant& b);
+Variant VarOr(const Variant& a, const Variant& b);
+Variant VarXor(const Variant& a, const Variant& b);
+Variant VarNot(const Variant& a);
+Variant VarShl(const Variant& a, const Variant& b);
+Variant VarShr(const Variant& a, const Variant& b);
+
+// Comparison. The relational results follow automation rules: Null = Null is
+// True and Null compared with anything else is unequal.
+enum class VarRelation { LessThan, Equal, GreaterThan, NotEqual };
+VarRelation VarCompare(const Variant& a, const Variant& b);
+bool operator==(const Variant& a, const Variant& b);
+bool operator!=(const Variant& a, const Variant& b);
+bool operator<(const Variant& a, const Variant& b);
+bool operator>(const Variant& a, const Variant& b);
+bool operator<=(const Variant& a, const Variant& b);
+bool operator>=(const Variant& a, const Variant& b);
+
+// The kind's name as used in messages ("Integer", "String", "Empty"…).
+QString VarTypeName(uint16_t type);
+
+} // namespace velmora

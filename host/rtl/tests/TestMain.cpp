@@ -1,0 +1,11 @@
+// Entry point of the test binaries that need no widgets: one QCoreApplication
+// for the whole run, so file, locale and event-loop code behaves as in the program.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
