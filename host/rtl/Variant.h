@@ -87,10 +87,48 @@ public:
     Variant(const char* text); // UTF-8, varUString
     Variant(Currency value) noexcept : m_type(varCurrency) { m_payload.i64 = value.scaled; }
 
-    Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    // Copy and move of the scalar kinds stay inline and allocation-free: the
+    // machine copies cells constantly. Texts, interfaces and arrays take the
+    // out-of-line path that manages their sharing.
+    Variant(const Variant& other)
+    {
+        if (IsPlainKind(other.m_type)) {
+            m_type = other.m_type;
+            m_payload.i64 = other.m_payload.i64;
+        } else {
+            CopyFrom(other);
+        }
+    }
+    Variant(Variant&& other) noexcept
+    {
+        if (IsTextKind(other.m_type))
+            MoveTextFrom(other);
+        else
+            m_payload.i64 = other.m_payload.i64;
+        m_type = other.m_type;
+        other.m_type = varEmpty;
+    }
+    Variant& operator=(const Variant& other)
+    {
+        if (IsPlainKind(m_type) && IsPlainKind(other.m_type)) {
+            m_type = other.m_type;
+            m_payload.i64 = other.m_payload.i64;
+        } else if (this != &other) {
+            AssignSlow(other);
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (IsPlainKind(m_type) && !IsTextKind(other.m_type)) {
+            m_type = other.m_type;
+            m_payload.i64 = other.m_payload.i64;
+            other.m_type = varEmpty;
+        } else if (this != &other) {
+            MoveAssignSlow(other);
+        }
+        return *this;
+    }
     ~Variant() { if (m_type >= varOleStr) Release(); }
 
     // Named constructors for the kinds without a natural C++ type.
@@ -138,7 +176,10 @@ public:
     // Raw payload access; valid only for the matching kind.
     int32_t RawInt() const noexcept { return m_payload.i32; }
     int64_t RawInt64() const noexcept { return m_payload.i64; }
+    uint64_t RawUInt64() const noexcept { return m_payload.u64; }
     double RawDouble() const noexcept { return m_payload.d; }
+    float RawSingle() const noexcept { return m_payload.f; }
+    Currency RawCurrency() const noexcept { return Currency{m_payload.i64}; }
     bool RawBool() const noexcept { return m_payload.b; }
     const QString& RawText() const noexcept { return m_payload.text; }
     IInterface* RawInterface() const noexcept { return m_payload.intf; }
@@ -177,9 +218,24 @@ public:
     void Clear() noexcept; // becomes Empty
     void Swap(Variant& other) noexcept;
 
+    // Kinds whose payload is a plain bit pattern: copying the word is a full copy.
+    static constexpr bool IsPlainKind(uint16_t type) noexcept
+    {
+        constexpr uint64_t managed = (uint64_t(1) << varOleStr) | (uint64_t(1) << varDispatch) | (uint64_t(1) << varUnknown);
+        return type < 64 && ((managed >> type) & 1) == 0;
+    }
+    static constexpr bool IsTextKind(uint16_t type) noexcept
+    {
+        return type == varUString || type == varString || type == varOleStr;
+    }
+
 private:
     void Release() noexcept;
+    // Copy construction for the managed kinds; *this holds no value yet.
     void CopyFrom(const Variant& other);
+    void MoveTextFrom(Variant& other) noexcept;
+    void AssignSlow(const Variant& other);
+    void MoveAssignSlow(Variant& other) noexcept;
 
     uint16_t m_type;
     union Payload {

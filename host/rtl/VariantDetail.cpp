@@ -1,0 +1,381 @@
+// Shared helpers of the Variant implementation: the host error texts,
+// rounding, reading numbers from text and the text form of numbers and dates.
+#include "host/rtl/VariantDetail.h"
+
+#include "host/rtl/Exceptions.h"
+
+#include <QDate>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace velmora::variant_detail {
+
+void RaiseTypeCast(uint16_t from, uint16_t to)
+{
+    Raise<EVariantTypeCastError>(QStringLiteral("Could not convert variant of type (%1) into type (%2)"),
+                                 VarTypeName(from), VarTypeName(to));
+}
+
+void RaiseOverflow() { throw EVariantOverflowError(QStringLiteral("Variant overflow")); }
+void RaiseInvalidOp() { throw EVariantInvalidOpError(QStringLiteral("Invalid variant operation")); }
+void RaiseBadIndex() { throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds")); }
+void RaiseInvalidArg() { throw EVariantInvalidArgError(QStringLiteral("Invalid argument")); }
+void RaiseArrayCreate() { throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array")); }
+void RaiseDivByZero() { throw EDivByZero(QStringLiteral("Division by zero")); }
+void RaiseZeroDivide() { throw EZeroDivide(QStringLiteral("Floating point division by zero")); }
+void RaiseFloatInvalid() { throw EInvalidOp(QStringLiteral("Invalid floating point operation")); }
+void RaiseFloatOverflow() { throw EOverflow(QStringLiteral("Floating point overflow")); }
+
+double RoundHalfEven(double value) noexcept
+{
+    // Independent of the floating-point rounding mode, which host code may change.
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    if (diff < 0.5)
+        return floor;
+    if (diff > 0.5)
+        return floor + 1.0;
+    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+int64_t RoundToInt64(double value)
+{
+    if (std::isnan(value))
+        RaiseFloatInvalid();
+    const double rounded = RoundHalfEven(value);
+    // 2^63 is exact in a double; every double below it converts without overflow.
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        RaiseOverflow();
+    return int64_t(rounded);
+}
+
+int32_t RoundToInt32(double value)
+{
+    if (std::isnan(value))
+        RaiseFloatInvalid();
+    const double rounded = RoundHalfEven(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        RaiseOverflow();
+    return int32_t(rounded);
+}
+
+bool FitsInt32(int64_t value) noexcept
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+QChar DecimalSeparator()
+{
+    return QLatin1Char('.');
+}
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= ' ';
+}
+
+QStringView Trimmed(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return QStringView(text).mid(begin, end - begin);
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Reads the hexadecimal digits after "$" or "0x"; empty when the text is not one.
+std::optional<uint64_t> ParseHexBody(QStringView body)
+{
+    if (body.startsWith(QLatin1Char('$')))
+        body = body.mid(1);
+    else if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        body = body.mid(2);
+    else
+        return std::nullopt;
+    if (body.isEmpty() || body.size() > 16)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (QChar c : body) {
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = (value << 4) | uint64_t(digit);
+    }
+    return value;
+}
+
+// Splits off a leading sign.
+bool TakeSign(QStringView& text)
+{
+    if (text.startsWith(QLatin1Char('-'))) {
+        text = text.mid(1);
+        return true;
+    }
+    if (text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    return false;
+}
+
+bool IsDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The decimal exponent of the leading digit plus one, for text already known to be
+// a well-formed "[+-]digits[.digits][e[+-]digits]".
+long DecimalMagnitude(const std::string& ascii)
+{
+    const size_t e = ascii.find('e');
+    const std::string mantissa = ascii.substr(1, e == std::string::npos ? std::string::npos : e - 1);
+    long exponent = 0;
+    if (e != std::string::npos) {
+        // Clamp long exponents; only the sign of the result matters.
+        const std::string digits = ascii.substr(e + 1);
+        const bool negative = !digits.empty() && digits[0] == '-';
+        for (char c : digits)
+            if (c >= '0' && c <= '9' && exponent < 100000)
+                exponent = exponent * 10 + (c - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    const size_t point = mantissa.find('.');
+    const std::string integerPart = mantissa.substr(0, point);
+    const size_t firstNonZero = integerPart.find_first_not_of('0');
+    if (firstNonZero != std::string::npos)
+        return long(integerPart.size() - firstNonZero) + exponent;
+    const std::string fraction = point == std::string::npos ? std::string() : mantissa.substr(point + 1);
+    const size_t firstSignificant = fraction.find_first_not_of('0');
+    if (firstSignificant == std::string::npos)
+        return 0;
+    return -long(firstSignificant) + exponent;
+}
+
+} // namespace
+
+std::optional<double> ParseNumber(const QString& text, QChar decimalSeparator)
+{
+    QStringView body = Trimmed(text);
+    const bool negative = TakeSign(body);
+    if (auto hex = ParseHexBody(body)) {
+        const double value = double(*hex);
+        return negative ? -value : value;
+    }
+    // Rewrite into plain ASCII with '.' so that the reading ignores the C locale.
+    std::string ascii;
+    ascii.reserve(size_t(body.size()) + 1);
+    ascii.push_back(negative ? '-' : '+');
+    qsizetype i = 0;
+    int digits = 0;
+    while (i < body.size() && IsDigit(body[i])) {
+        ascii.push_back(char(body[i].unicode()));
+        ++i;
+        ++digits;
+    }
+    if (i < body.size() && body[i] == decimalSeparator) {
+        ascii.push_back('.');
+        ++i;
+        while (i < body.size() && IsDigit(body[i])) {
+            ascii.push_back(char(body[i].unicode()));
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < body.size() && (body[i] == QLatin1Char('e') || body[i] == QLatin1Char('E'))) {
+        ascii.push_back('e');
+        ++i;
+        if (i < body.size() && (body[i] == QLatin1Char('+') || body[i] == QLatin1Char('-')))
+            ascii.push_back(char(body[i++].unicode()));
+        int exponentDigits = 0;
+        while (i < body.size() && IsDigit(body[i])) {
+            ascii.push_back(char(body[i].unicode()));
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != body.size())
+        return std::nullopt;
+    double value = 0;
+    const char* first = ascii.data() + 1; // from_chars takes no '+'
+    if (ascii[0] == '-')
+        first = ascii.data();
+    const auto result = std::from_chars(first, ascii.data() + ascii.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small reads as zero; too large is not a value a double can hold.
+        if (DecimalMagnitude(ascii) <= 0)
+            return negative ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> ParseInteger(const QString& text)
+{
+    QStringView body = Trimmed(text);
+    const bool negative = TakeSign(body);
+    if (auto hex = ParseHexBody(body)) {
+        if (*hex > uint64_t(INT64_MAX))
+            return negative || *hex != uint64_t(INT64_MAX) + 1 ? std::nullopt : std::optional<int64_t>(INT64_MIN);
+        return negative ? -int64_t(*hex) : int64_t(*hex);
+    }
+    if (body.isEmpty())
+        return std::nullopt;
+    uint64_t magnitude = 0;
+    for (QChar c : body) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        const uint64_t digit = uint64_t(c.unicode() - '0');
+        if (magnitude > (uint64_t(INT64_MAX) + 1 - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (negative)
+        return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
+    if (magnitude > uint64_t(INT64_MAX))
+        return std::nullopt;
+    return int64_t(magnitude);
+}
+
+std::optional<bool> ParseBooleanWord(const QString& text)
+{
+    const QStringView body = Trimmed(text);
+    if (body.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (body.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+QString FloatText(double value, int significantDigits, QChar decimalSeparator)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", significantDigits - 1, value);
+    // buffer: [-]d.ddddde[+-]xx
+    const char* p = buffer;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::string digits;
+    while (*p && *p != 'e') {
+        if (*p != '.')
+            digits.push_back(*p);
+        ++p;
+    }
+    const int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    QString out;
+    if (negative)
+        out += QLatin1Char('-');
+    if (exponent >= significantDigits || exponent < -4) {
+        out += QLatin1Char(digits[0]);
+        if (digits.size() > 1) {
+            out += decimalSeparator;
+            out += QLatin1String(digits.data() + 1, qsizetype(digits.size() - 1));
+        }
+        out += QLatin1Char('E');
+        out += QString::number(exponent);
+        return out;
+    }
+    if (exponent < 0) {
+        out += QLatin1Char('0');
+        out += decimalSeparator;
+        out += QString(-exponent - 1, QLatin1Char('0'));
+        out += QLatin1String(digits.data(), qsizetype(digits.size()));
+        return out;
+    }
+    const size_t integerDigits = size_t(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        out += QLatin1String(digits.data(), qsizetype(digits.size()));
+        out += QString(qsizetype(integerDigits - digits.size()), QLatin1Char('0'));
+        return out;
+    }
+    out += QLatin1String(digits.data(), qsizetype(integerDigits));
+    out += decimalSeparator;
+    out += QLatin1String(digits.data() + integerDigits, qsizetype(digits.size() - integerDigits));
+    return out;
+}
+
+QString CurrencyText(Currency value, QChar decimalSeparator)
+{
+    const bool negative = value.scaled < 0;
+    // Negate in unsigned arithmetic: the most negative value has no positive twin.
+    const uint64_t magnitude = negative ? 0 - uint64_t(value.scaled) : uint64_t(value.scaled);
+    QString out;
+    if (negative)
+        out += QLatin1Char('-');
+    out += QString::number(magnitude / 10000);
+    uint64_t fraction = magnitude % 10000;
+    if (fraction != 0) {
+        int width = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --width;
+        }
+        out += decimalSeparator;
+        out += QStringLiteral("%1").arg(fraction, width, 10, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString DateTimeText(double dateTime)
+{
+    if (!std::isfinite(dateTime) || std::abs(dateTime) > 2958466.0)
+        RaiseFloatInvalid();
+    // Before the epoch the whole part counts days back and the fraction is still the time.
+    double fraction = std::abs(dateTime - std::trunc(dateTime));
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(std::trunc(dateTime)));
+    QString text = QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year(), 4, 10, QLatin1Char('0'));
+    const int64_t milliseconds = int64_t(RoundHalfEven(fraction * 86400000.0));
+    if (milliseconds != 0) {
+        const int64_t seconds = milliseconds / 1000;
+        const int hour = int(seconds / 3600) % 24;
+        const int minute = int(seconds / 60 % 60);
+        const int second = int(seconds % 60);
+        const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+        text += QStringLiteral(" %1:%2:%3 %4")
+                    .arg(hour12)
+                    .arg(minute, 2, 10, QLatin1Char('0'))
+                    .arg(second, 2, 10, QLatin1Char('0'))
+                    .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    }
+    return text;
+}
+
+std::optional<double> ParseDateTime(const QString& text)
+{
+    return ParseNumber(text, DecimalSeparator());
+}
+
+} // namespace velmora::variant_detail
