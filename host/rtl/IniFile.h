@@ -67,6 +67,10 @@ public:
     explicit TMemIniFile(const QString& fileName);
     ~TMemIniFile() override;
 
+    using TCustomIniFile::ReadSection;
+    using TCustomIniFile::ReadSections;
+    using TCustomIniFile::ReadSectionValues;
+
     QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const override;
     void WriteString(const QString& section, const QString& ident, const QString& value) override;
     QStringList ReadSection(const QString& section) const override;
