@@ -78,7 +78,9 @@ class VariantArray;
 class Variant {
 public:
     Variant() noexcept : m_type(varEmpty) { m_payload.i64 = 0; }
-    Variant(int value) noexcept : m_type(varInteger) { m_payload.i64 = 0; m_payload.i32 = value; }
+    // The integer kinds keep their value sign-extended across the whole word,
+    // so RawInt64() reads any of them; RawInt() reads the low half.
+    Variant(int value) noexcept : m_type(varInteger) { m_payload.i64 = value; }
     Variant(int64_t value) noexcept : m_type(varInt64) { m_payload.i64 = value; }
     Variant(double value) noexcept : m_type(varDouble) { m_payload.d = value; }
     Variant(bool value) noexcept : m_type(varBoolean) { m_payload.i64 = 0; m_payload.b = value; }

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <vector>
 
 namespace velmora {
 
@@ -46,45 +45,5 @@ uint16_t VarToWideCharCode(const Variant& value);
 // digits, the first ',' as the decimal point ('.' is accepted as well), an
 // optional exponent. Raises EConvertError for text that is no number.
 double EngineTextToFloat(const QString& text);
-
-// One entry of an argument list that host code hands to a script routine.
-struct HostArg {
-    enum class Kind {
-        Integer,       // 32-bit integer
-        Object,        // object handle
-        Boolean,
-        Char,          // a single character
-        Extended,      // a float
-        ShortString,
-        AnsiString,
-        UnicodeString,
-        Int64,
-        Variant,       // the caller's variant, passed by reference
-        Pointer,       // raw addresses do not reach scripts
-        Currency,
-    };
-    Kind kind = Kind::Integer;
-    int64_t integer = 0;
-    double real = 0;
-    bool boolean = false;
-    QString text; // Char and the string kinds
-    velmora::Variant* variant = nullptr;
-
-    static HostArg FromInteger(int32_t value);
-    static HostArg FromObject(int32_t handle);
-    static HostArg FromBoolean(bool value);
-    static HostArg FromChar(QChar value);
-    static HostArg FromExtended(double value);
-    static HostArg FromText(const QString& value, Kind kind = Kind::UnicodeString);
-    static HostArg FromInt64(int64_t value);
-    static HostArg FromVariant(velmora::Variant* value);
-};
-
-// Integer and object entries become Integer, Boolean entries Boolean, a
-// character a one-character text, floats Double, the string kinds a text,
-// 64-bit integers Double, a variant entry a reference to the caller's
-// variant, anything else Null.
-Variant HostArgToVariant(const HostArg& arg);
-std::vector<Variant> HostArgsToVariants(const std::vector<HostArg>& args);
 
 } // namespace velmora
