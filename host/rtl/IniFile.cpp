@@ -2,6 +2,7 @@
 
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/StreamText.h"
+#include "host/rtl/TextFile.h"
 #include "host/rtl/StringList.h"
 
 #include <QFile>
@@ -229,6 +230,10 @@ bool ParseInteger(const QString& text, int& result)
 
 // ---- TCustomIniFile ----
 
+VELMORA_IMPLEMENT_CLASS(TCustomIniFile)
+VELMORA_IMPLEMENT_CLASS(TMemIniFile)
+VELMORA_IMPLEMENT_CLASS(TIniFile)
+
 TCustomIniFile::TCustomIniFile(const QString& fileName) : m_fileName(fileName) {}
 TCustomIniFile::~TCustomIniFile() = default;
 
@@ -335,7 +340,7 @@ void TMemIniFile::Reload()
     if (!FileName().isEmpty() && file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             throw EIniFileException(QStringLiteral("Unable to read %1. %2").arg(FileName(), file.errorString()));
-        m_document->Parse(DecodeTextBytes(file.readAll()));
+        m_document->Parse(DecodeText(file.readAll()));
     } else {
         m_document->Parse(QString());
     }

@@ -6,6 +6,8 @@
 // Files are read by the text-file rules and written as UTF-8 with CR LF line
 // ends, replacing the old file atomically.
 
+#include "host/rtl/Object.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,12 +16,11 @@ namespace velmora {
 
 class TStrings;
 
-class TCustomIniFile {
-public:
+class TCustomIniFile : public TObject {
+    VELMORA_CLASS(TCustomIniFile, TObject)
+
     explicit TCustomIniFile(const QString& fileName);
-    TCustomIniFile(const TCustomIniFile&) = delete;
-    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
-    virtual ~TCustomIniFile();
+    ~TCustomIniFile() override;
 
     const QString& FileName() const { return m_fileName; }
 
@@ -62,7 +63,8 @@ private:
 class IniDocument;
 
 class TMemIniFile : public TCustomIniFile {
-public:
+    VELMORA_CLASS(TMemIniFile, TCustomIniFile)
+
     // Loads fileName when it exists; an absent file starts empty.
     explicit TMemIniFile(const QString& fileName);
     ~TMemIniFile() override;
@@ -93,7 +95,8 @@ private:
 };
 
 class TIniFile : public TMemIniFile {
-public:
+    VELMORA_CLASS(TIniFile, TMemIniFile)
+
     explicit TIniFile(const QString& fileName);
     ~TIniFile() override;
 

@@ -2,6 +2,7 @@
 
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/StreamText.h"
+#include "host/rtl/TextFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -546,7 +547,7 @@ TStreamObject ParseObjectText(const QString& text)
 
 TStreamObject ParseObjectText(const QByteArray& bytes)
 {
-    return ParseObjectText(DecodeTextBytes(bytes));
+    return ParseObjectText(DecodeText(bytes));
 }
 
 std::vector<TStreamObject> ParseObjectTexts(const QString& text)

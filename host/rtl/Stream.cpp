@@ -22,6 +22,11 @@ void CheckMemorySize(int64_t size)
 
 } // namespace
 
+VELMORA_IMPLEMENT_CLASS(TStream)
+VELMORA_IMPLEMENT_CLASS(TMemoryStream)
+VELMORA_IMPLEMENT_CLASS(TStringStream)
+VELMORA_IMPLEMENT_CLASS(TFileStream)
+
 TStream::~TStream() = default;
 
 int64_t TStream::Position()

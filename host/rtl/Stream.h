@@ -4,6 +4,8 @@
 // 64-bit; a read or write past what is there moves fewer bytes and says so
 // through its result, while ReadBuffer/WriteBuffer insist on every byte.
 
+#include "host/rtl/Object.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -15,9 +17,11 @@ namespace velmora {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
-public:
-    virtual ~TStream();
+class TStream : public TObject {
+    VELMORA_CLASS(TStream, TObject)
+
+    TStream() = default;
+    ~TStream() override;
 
     // Moves up to count bytes and returns how many were moved.
     virtual int64_t Read(void* buffer, int64_t count) = 0;
@@ -46,7 +50,8 @@ public:
 };
 
 class TMemoryStream : public TStream {
-public:
+    VELMORA_CLASS(TMemoryStream, TStream)
+
     TMemoryStream();
     ~TMemoryStream() override;
 
@@ -74,7 +79,8 @@ protected:
 
 // Holds its text as UTF-8 bytes; DataString decodes them.
 class TStringStream : public TMemoryStream {
-public:
+    VELMORA_CLASS(TStringStream, TMemoryStream)
+
     explicit TStringStream(const QString& text = QString());
     explicit TStringStream(const QByteArray& bytes);
 
@@ -98,7 +104,8 @@ enum : uint16_t {
 };
 
 class TFileStream : public TStream {
-public:
+    VELMORA_CLASS(TFileStream, TStream)
+
     // fmCreate creates or truncates the file (EFCreateError on failure);
     // the open modes need an existing file (EFOpenError on failure).
     TFileStream(const QString& fileName, uint16_t mode);

@@ -1,8 +1,10 @@
 #include "host/rtl/StringList.h"
 
+#include "host/rtl/ComponentFiler.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Stream.h"
 #include "host/rtl/StreamText.h"
+#include "host/rtl/TextFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -53,6 +55,9 @@ QString QuoteItem(const QString& item, QChar quote)
 }
 
 } // namespace
+
+VELMORA_IMPLEMENT_CLASS(TStrings)
+VELMORA_IMPLEMENT_CLASS(TStringList)
 
 // ---- TStrings ----
 
@@ -166,6 +171,20 @@ void TStrings::Assign(const TStrings& source)
     m_strictDelimiter = source.m_strictDelimiter;
     AddStrings(source);
     EndUpdate();
+}
+
+void TStrings::Assign(TPersistent* source)
+{
+    if (auto* strings = dynamic_cast<TStrings*>(source)) {
+        Assign(*strings);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TStrings::DefineProperties(TFiler* filer)
+{
+    DefineStringsProperty(*this, filer);
 }
 
 bool TStrings::Equals(const TStrings& other) const
@@ -413,7 +432,7 @@ void TStrings::SaveToFile(const QString& fileName) const
 
 void TStrings::LoadFromStream(TStream& stream)
 {
-    SetText(DecodeTextBytes(stream.ReadAll()));
+    SetText(DecodeText(stream.ReadAll()));
 }
 
 void TStrings::SaveToStream(TStream& stream) const
@@ -632,14 +651,14 @@ void TStringList::SetUpdateState(bool updating)
 
 void TStringList::Changing()
 {
-    if (UpdateCount() == 0 && OnChanging)
-        OnChanging(*this);
+    if (UpdateCount() == 0)
+        OnChanging(this);
 }
 
 void TStringList::Changed()
 {
-    if (UpdateCount() == 0 && OnChange)
-        OnChange(*this);
+    if (UpdateCount() == 0)
+        OnChange(this);
 }
 
 } // namespace velmora

@@ -4,6 +4,9 @@
 // lines), and TStringList, the concrete list with sorting, duplicates
 // handling and change notifications.
 
+#include "host/rtl/Method.h"
+#include "host/rtl/Persistent.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,15 +14,13 @@
 
 namespace velmora {
 
-class TObject;
 class TStream;
 
-class TStrings {
-public:
+class TStrings : public TPersistent {
+    VELMORA_CLASS(TStrings, TPersistent)
+
     TStrings();
-    TStrings(const TStrings&) = delete;
-    TStrings& operator=(const TStrings&) = delete;
-    virtual ~TStrings();
+    ~TStrings() override;
 
     // The primitives a concrete list provides.
     virtual int Count() const = 0;
@@ -47,6 +48,10 @@ public:
     void AddStrings(const QStringList& lines);
     // Replaces the lines and objects with those of source.
     virtual void Assign(const TStrings& source);
+    // Accepts any TStrings; other sources go through TPersistent's rules.
+    void Assign(TPersistent* source) override;
+    // Streams the lines as the list property "Strings".
+    void DefineProperties(TFiler* filer) override;
     bool Equals(const TStrings& other) const;
 
     // Lines joined by CR LF, each line ending in one; setting splits on CR LF, LF or CR.
@@ -116,8 +121,8 @@ private:
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList : public TStrings {
-public:
-    using TNotify = std::function<void(TStringList& sender)>;
+    VELMORA_CLASS(TStringList, TStrings)
+
     using TCompare = std::function<int(TStringList& list, int index1, int index2)>;
 
     TStringList();
@@ -138,6 +143,7 @@ public:
     // On a sorted list Add finds the place and applies Duplicates.
     int AddObject(const QString& text, TObject* object) override;
     int IndexOf(const QString& text) const override;
+    using TStrings::Assign;
     void Assign(const TStrings& source) override;
 
     // Binary search of a sorted list: true when found, index is the first
@@ -153,8 +159,9 @@ public:
     bool CaseSensitive() const { return m_caseSensitive; }
     void SetCaseSensitive(bool caseSensitive);
 
-    TNotify OnChange;
-    TNotify OnChanging;
+    // Fired before and after each change, or once around a batch of changes.
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
 
 protected:
     void SetUpdateState(bool updating) override;
