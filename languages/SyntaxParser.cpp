@@ -1,0 +1,228 @@
+#include "languages/SyntaxParser.h"
+
+#include "host/rtl/Exceptions.h"
+#include "languages/SyntaxParserGrammar.h"
+#include "languages/SyntaxParserMatcher.h"
+
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// Lines as a string list reads them from a text: CR LF, LF and CR all end a
+// line, and a line break at the very end does not start another line.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < size) {
+        lines.append(text.mid(start));
+    }
+    return lines;
+}
+
+// The 0-based offset of a 1-based position; unset positions give 0.
+int OffsetOf(int position)
+{
+    return position > 0 ? position - 1 : 0;
+}
+
+} // namespace
+
+TluSyntaxParser::TluSyntaxParser()
+    : m_grammar(std::make_unique<CompiledGrammar>()), m_machine(std::make_unique<ParseMachine>(*this))
+{
+    m_comments.Add(QStringLiteral("{"), QStringLiteral("}"));
+    m_root = m_arena.Allocate(this, 0, nullptr);
+}
+
+TluSyntaxParser::~TluSyntaxParser() = default;
+
+void TluSyntaxParser::CheckIdle(const QString& action) const
+{
+    if (m_parsing) {
+        Raise<EParserError>(QStringLiteral("Cannot %1 when parsing"), action);
+    }
+    if (m_walkDepth > 0) {
+        Raise<EParserError>(QStringLiteral("Cannot %1 when walking the tree"), action);
+    }
+}
+
+void TluSyntaxParser::SetGrammar(const QStringList& lines)
+{
+    // The matcher and the walk hold on to the compiled rules and their handlers.
+    CheckIdle(QStringLiteral("change the grammar"));
+    m_grammarLines = lines;
+    *m_grammar = CompileGrammar(m_grammarLines, m_rules);
+}
+
+void TluSyntaxParser::SetGrammarText(const QString& text)
+{
+    SetGrammar(SplitLines(text));
+}
+
+void TluSyntaxParser::SetInput(const QStringList& lines)
+{
+    m_inputLines = lines;
+    qsizetype size = 0;
+    for (const QString& line : lines) {
+        size += line.size() + 2;
+    }
+    QString text;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    m_inputText = std::move(text);
+}
+
+void TluSyntaxParser::SetInputText(const QString& text)
+{
+    SetInput(SplitLines(text));
+}
+
+QString TluSyntaxParser::CharClass(int index) const
+{
+    if (index < 0 || index > 9) {
+        Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
+    }
+    return m_charClasses[index];
+}
+
+void TluSyntaxParser::SetCharClass(int index, const QString& characters)
+{
+    if (index < 0 || index > 9) {
+        Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
+    }
+    m_charClasses[index] = characters;
+}
+
+void TluSyntaxParser::NoteTreeEdited()
+{
+    if (m_parsing) {
+        m_arena.Pin();
+        m_machine->NoteTreeEdited();
+    }
+}
+
+void TluSyntaxParser::Clear()
+{
+    if (m_parsing) {
+        throw EParserError(QStringLiteral("Cannot clear parser when parsing"));
+    }
+    if (m_walkDepth > 0) {
+        throw EParserError(QStringLiteral("Cannot clear parser when walking the tree"));
+    }
+    m_arena.Reset();
+    m_root = m_arena.Allocate(this, 0, nullptr);
+    m_position = 0;
+}
+
+void TluSyntaxParser::Parse(TParseResult& result)
+{
+    result = TParseResult{};
+    Clear();
+    m_root->m_ruleIndex = 0;
+    m_root->m_startPos = 1;
+    m_parsedText = m_inputText;
+    m_parsing = true;
+
+    struct Finish {
+        TluSyntaxParser& parser;
+        TParseResult& result;
+        ~Finish()
+        {
+            parser.m_parsing = false;
+            parser.m_root->m_endPos = result.EndPosition - 1;
+        }
+    } finish{*this, result};
+
+    m_machine->Run(*m_grammar, m_parsedText, m_root, result);
+}
+
+TParseResult TluSyntaxParser::Parse()
+{
+    TParseResult result;
+    Parse(result);
+    return result;
+}
+
+bool TluSyntaxParser::WalkTree()
+{
+    struct Step {
+        TNoTerminalNode* node;
+        int next;  // the child to walk next
+        bool reverse;
+    };
+    std::vector<Step> pending;
+
+    ++m_walkDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_walkDepth};
+
+    auto ruleOf = [this](const TNoTerminalNode* node) -> const TNoTerminal* {
+        const int index = node->RuleIndex();
+        return index >= 0 && index < m_rules.Count() ? &m_rules[index] : nullptr;
+    };
+    auto enter = [&](TNoTerminalNode* node) {
+        m_skipChildren = false;
+        const TNoTerminal* rule = ruleOf(node);
+        if (rule && rule->OnEnter) {
+            m_position = OffsetOf(node->StartPos());
+            rule->OnEnter(node);
+        }
+        const bool reverse = rule && rule->ReverseChildren;
+        int next = reverse ? node->Nodes().Count() - 1 : 0;
+        if (m_skipChildren) {
+            next = reverse ? -1 : node->Nodes().Count();
+        }
+        pending.push_back({node, next, reverse});
+    };
+
+    enter(m_root);
+    while (!pending.empty()) {
+        Step& step = pending.back();
+        const TNoTerminalNodes& children = step.node->Nodes();
+        TNoTerminalNode* child = nullptr;
+        if (step.reverse) {
+            // A handler may have removed children meanwhile.
+            step.next = qMin(step.next, children.Count() - 1);
+            if (step.next >= 0) {
+                child = children[step.next--];
+            }
+        } else if (step.next < children.Count()) {
+            child = children[step.next++];
+        }
+        if (child) {
+            enter(child);
+            continue;
+        }
+        TNoTerminalNode* node = step.node;
+        pending.pop_back();
+        const TNoTerminal* rule = ruleOf(node);
+        if (rule && rule->OnExit) {
+            m_position = OffsetOf(node->EndPos());
+            rule->OnExit(node);
+        }
+    }
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,426 @@
+#include "languages/SyntaxParserGrammar.h"
+
+#include "languages/SyntaxParserRules.h"
+
+namespace velmora {
+
+namespace {
+
+// Brackets nested deeper than this in one grammar line are refused, so that
+// compiling a hostile grammar cannot exhaust the native stack.
+constexpr int MaxBracketNesting = 200;
+
+const QString LiteralNotTerminated = QStringLiteral("Incorrect grammar. Literal string not terminated on '%1'");
+const QString SubexpressionNotTerminated = QStringLiteral("Incorrect grammar. Subexpression not terminated on '%1'");
+const QString SubexpressionEmpty = QStringLiteral("Incorrect grammar. Subexpression is empty on '%1'");
+const QString SubexpressionTooDeep = QStringLiteral("Incorrect grammar. Subexpression nested too deeply on '%1'");
+const QString UndefinedRule = QStringLiteral("Incorrect grammar. Undefined rule '%1' referenced on '%2'");
+
+// The position of the bracket that closes the one at `open`, counting only
+// brackets of the same kind and ignoring text between double quotes; -1 when
+// the range ends first.
+int FindClosingBracket(const QString& text, int open, int end, QChar opening, QChar closing)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (int i = open; i < end; ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            if (c == opening) {
+                ++depth;
+            } else if (c == closing && --depth == 0) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+class BodyCompiler {
+public:
+    BodyCompiler(CompiledGrammar& grammar, const TNoTerminals& rules, int rule, const QString& text,
+                 const std::vector<UnknownReference>& unknownNames)
+        : m_grammar(grammar), m_rules(rules), m_rule(rule), m_text(text), m_unknownNames(unknownNames)
+    {
+    }
+
+    // Compiles text[from, to) into a new sequence and returns its index.
+    int Compile(int from, int to, bool literal, int depth)
+    {
+        const int sequence = int(m_grammar.sequences.size());
+        m_grammar.sequences.push_back({0, 0, m_rule});
+        std::vector<GrammarElement> out;
+        if (depth > MaxBracketNesting) {
+            out.push_back(Error(SubexpressionTooDeep));
+        } else if (literal) {
+            for (int i = from; i < to; ++i) {
+                out.push_back({ElementKind::Literal, FoldCase(m_text[i].unicode()), 0, 0});
+            }
+        } else {
+            CompileElements(from, to, depth, out);
+        }
+        GrammarSequence& entry = m_grammar.sequences[sequence];
+        entry.first = int(m_grammar.elements.size());
+        entry.count = int(out.size());
+        m_grammar.elements.insert(m_grammar.elements.end(), out.begin(), out.end());
+        return sequence;
+    }
+
+private:
+    void CompileElements(int from, int to, int depth, std::vector<GrammarElement>& out)
+    {
+        int i = from;
+        while (i < to) {
+            const char16_t c = m_text[i].unicode();
+            const char16_t next = i + 1 < to ? m_text[i + 1].unicode() : u'\0';
+            switch (c) {
+            case u' ':
+                if (next == u'\\') {
+                    out.push_back(Simple(ElementKind::SpaceLineBreak));
+                    i += 2;
+                } else if (next == u'^') {
+                    out.push_back(Simple(ElementKind::SpaceSameLine));
+                    i += 2;
+                } else {
+                    out.push_back(Simple(ElementKind::Space));
+                    ++i;
+                }
+                break;
+            case u'~':
+                out.push_back(Simple(ElementKind::WordEnd));
+                ++i;
+                break;
+            case u'@':
+                out.push_back(Simple(ElementKind::Letter));
+                ++i;
+                break;
+            case u'#':
+                out.push_back(Simple(ElementKind::Digit));
+                ++i;
+                break;
+            case u'$':
+                out.push_back(Simple(ElementKind::QuotedString));
+                ++i;
+                break;
+            case u'%':
+                out.push_back(Simple(ElementKind::AnyChar));
+                ++i;
+                break;
+            case u'&':
+                if (next >= u'0' && next <= u'9') {
+                    out.push_back({ElementKind::CharClass, 0, int(next - u'0'), 0});
+                    i += 2;
+                } else {
+                    out.push_back(Simple(ElementKind::TestChar));
+                    ++i;
+                }
+                break;
+            case u'"': {
+                const int close = m_text.indexOf(u'"', i + 1);
+                if (close < 0 || close >= to) {
+                    out.push_back(Error(LiteralNotTerminated));
+                    return;
+                }
+                out.push_back({ElementKind::Group, 0, Compile(i + 1, close, true, depth + 1), 0});
+                i = close + 1;
+                break;
+            }
+            case u'[':
+            case u'(':
+            case u'{':
+            case u'<': {
+                const QChar closing = c == u'[' ? u']' : c == u'(' ? u')' : c == u'{' ? u'}' : u'>';
+                const int close = FindClosingBracket(m_text, i, to, QChar(c), closing);
+                if (close < 0) {
+                    out.push_back(Error(SubexpressionNotTerminated));
+                    return;
+                }
+                if (close == i + 1) {
+                    out.push_back(Error(SubexpressionEmpty));
+                    return;
+                }
+                out.push_back(Compound(c, i, close, depth));
+                i = close + 1;
+                break;
+            }
+            default:
+                out.push_back({ElementKind::Literal, FoldCase(c), 0, 0});
+                ++i;
+                break;
+            }
+        }
+    }
+
+    GrammarElement Compound(char16_t opening, int open, int close, int depth)
+    {
+        switch (opening) {
+        case u'[':
+            return {ElementKind::Optional, 0, Compile(open + 1, close, false, depth + 1), 0};
+        case u'(':
+            return {ElementKind::Repeat, 0, Compile(open + 1, close, false, depth + 1), 0};
+        case u'{':
+            return CompileChoice(open + 1, close, depth);
+        default:
+            return CompileRuleReference(open, close);
+        }
+    }
+
+    // Alternatives split at every '|' outside double quotes and outside
+    // nested braces; other brackets do not protect a '|'.
+    GrammarElement CompileChoice(int from, int to, int depth)
+    {
+        std::vector<std::int32_t> alternatives;
+        int nesting = 0;
+        bool quoted = false;
+        int start = from;
+        for (int i = from; i < to; ++i) {
+            const QChar c = m_text[i];
+            if (c == u'"') {
+                quoted = !quoted;
+            } else if (!quoted) {
+                if (c == u'{') {
+                    ++nesting;
+                } else if (c == u'}') {
+                    --nesting;
+                } else if (c == u'|' && nesting == 0) {
+                    alternatives.push_back(Compile(start, i, false, depth + 1));
+                    start = i + 1;
+                }
+            }
+        }
+        alternatives.push_back(Compile(start, to, false, depth + 1));
+        const int first = int(m_grammar.alternatives.size());
+        m_grammar.alternatives.insert(m_grammar.alternatives.end(), alternatives.begin(), alternatives.end());
+        return {ElementKind::Choice, 0, first, int(alternatives.size())};
+    }
+
+    GrammarElement CompileRuleReference(int open, int close)
+    {
+        const QString content = m_text.mid(open + 1, close - open - 1);
+        bool isNumber = false;
+        const int rule = content.toInt(&isNumber);
+        if (isNumber && rule >= 0 && rule < m_rules.Count()) {
+            return {ElementKind::RuleRef, 0, rule, 0};
+        }
+        QString name = content;
+        for (const UnknownReference& unknown : m_unknownNames) {
+            if (unknown.offset == open) {
+                name = unknown.name;
+                break;
+            }
+        }
+        return ErrorText(UndefinedRule.arg(name, RuleName()));
+    }
+
+    static GrammarElement Simple(ElementKind kind) { return {kind, 0, 0, 0}; }
+
+    QString RuleName() const { return m_rules[m_rule].Name(); }
+
+    GrammarElement Error(const QString& pattern) { return ErrorText(pattern.arg(RuleName())); }
+
+    GrammarElement ErrorText(const QString& message)
+    {
+        m_grammar.errors.push_back(message);
+        return {ElementKind::GrammarError, 0, int(m_grammar.errors.size()) - 1, 0};
+    }
+
+    CompiledGrammar& m_grammar;
+    const TNoTerminals& m_rules;
+    int m_rule;
+    const QString& m_text;
+    const std::vector<UnknownReference>& m_unknownNames;
+};
+
+void AddCharacter(SequenceGuard& guard, char16_t folded)
+{
+    if (folded < 128) {
+        guard.ascii[folded >> 6] |= std::uint64_t(1) << (folded & 63);
+    } else {
+        guard.otherChars = true;
+    }
+}
+
+void AddRange(SequenceGuard& guard, char16_t first, char16_t last)
+{
+    for (char16_t c = first; c <= last; ++c) {
+        AddCharacter(guard, c);
+    }
+}
+
+// Works out every sequence's guard. A guard can depend on the guard of a
+// nested or referenced sequence, so passes repeat until nothing changes; a
+// sequence on a cycle (left recursion) simply gets no guard.
+void ComputeGuards(CompiledGrammar& grammar)
+{
+    const int count = int(grammar.sequences.size());
+    grammar.guards.assign(count, SequenceGuard{});
+    std::vector<bool> done(count, false);
+
+    // The guard of sequence `s` from its first element; false while a guard it needs is unknown.
+    auto compute = [&](int s) -> bool {
+        const GrammarSequence& sequence = grammar.sequences[s];
+        SequenceGuard& guard = grammar.guards[s];
+        if (sequence.count == 0) {
+            return true;
+        }
+        const GrammarElement& first = grammar.elements[sequence.first];
+        auto copyFrom = [&](int inner, bool viaRuleRef) {
+            if (!done[inner]) {
+                return false;
+            }
+            guard = grammar.guards[inner];
+            guard.viaRuleRef = guard.viaRuleRef || viaRuleRef;
+            return true;
+        };
+        switch (first.kind) {
+        case ElementKind::Literal:
+            AddCharacter(guard, first.ch);
+            break;
+        case ElementKind::Letter:
+            AddRange(guard, u'A', u'Z');
+            AddCharacter(guard, u'_');
+            break;
+        case ElementKind::Digit:
+            AddRange(guard, u'0', u'9');
+            break;
+        case ElementKind::Group:
+        case ElementKind::Repeat:
+            return copyFrom(first.arg, false);
+        case ElementKind::RuleRef:
+            return copyFrom(grammar.ruleSequences[first.arg], true);
+        case ElementKind::Choice: {
+            SequenceGuard merged;
+            for (int a = 0; a < first.count; ++a) {
+                const int alternative = grammar.alternatives[first.arg + a];
+                if (!done[alternative]) {
+                    return false;
+                }
+                const SequenceGuard& inner = grammar.guards[alternative];
+                if (!inner.valid) {
+                    return true;  // no guard
+                }
+                if (a == 0) {
+                    merged.rule = inner.rule;
+                }
+                merged.ascii[0] |= inner.ascii[0];
+                merged.ascii[1] |= inner.ascii[1];
+                merged.otherChars = merged.otherChars || inner.otherChars;
+                merged.viaRuleRef = merged.viaRuleRef || inner.viaRuleRef;
+            }
+            merged.valid = true;
+            guard = merged;
+            return true;
+        }
+        default:
+            return true;  // no guard
+        }
+        guard.valid = true;
+        guard.rule = sequence.rule;
+        return true;
+    };
+
+    constexpr int MaxPasses = 64;
+    for (int pass = 0; pass < MaxPasses; ++pass) {
+        bool progress = false;
+        bool pending = false;
+        // Inner sequences get higher indexes than the sequence holding them,
+        // so going backwards settles nesting in one pass.
+        for (int s = count - 1; s >= 0; --s) {
+            if (done[s]) {
+                continue;
+            }
+            if (compute(s)) {
+                done[s] = true;
+                progress = true;
+            } else {
+                pending = true;
+            }
+        }
+        if (!pending || !progress) {
+            break;
+        }
+    }
+    for (int s = 0; s < count; ++s) {
+        if (!done[s]) {
+            grammar.guards[s] = SequenceGuard{};
+        }
+    }
+}
+
+} // namespace
+
+GrammarLine SplitGrammarLine(const QString& line)
+{
+    GrammarLine parts;
+    const int open = int(line.indexOf(u'<'));
+    const int close = int(line.indexOf(u'>'));
+    const int colon = int(line.indexOf(u':'));
+    if (open >= 0 && close > open) {
+        parts.name = line.mid(open + 1, close - open - 1);
+    }
+    if (close >= 0 && colon > close) {
+        parts.flags = line.mid(close + 1, colon - close - 1);
+    }
+    if (colon >= 0) {
+        parts.body = line.mid(colon + 1);
+    }
+    return parts;
+}
+
+QString CompileRuleReferences(const QString& body, const TNoTerminals& rules, std::vector<UnknownReference>& unknownNames)
+{
+    QString out;
+    out.reserve(body.size());
+    bool quoted = false;
+    int i = 0;
+    while (i < body.size()) {
+        const QChar c = body[i];
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && c == u'<') {
+            const int close = int(body.indexOf(u'>', i + 1));
+            if (close < 0) {
+                out += QStringView(body).mid(i);
+                break;
+            }
+            const QString name = body.mid(i + 1, close - i - 1);
+            const int index = rules.IndexOf(name);
+            if (index < 0) {
+                unknownNames.push_back({int(out.size()), name});
+            }
+            out += u'<';
+            out += QString::number(index);
+            out += u'>';
+            i = close + 1;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules)
+{
+    rules.Clear();
+    for (const QString& line : lines) {
+        const GrammarLine parts = SplitGrammarLine(line);
+        rules.Add(parts.name, parts.body, parts.flags.contains(u'R'));
+    }
+
+    CompiledGrammar grammar;
+    grammar.ruleSequences.reserve(rules.Count());
+    for (int r = 0; r < rules.Count(); ++r) {
+        std::vector<UnknownReference> unknownNames;
+        const QString compiled = CompileRuleReferences(rules[r].Body(), rules, unknownNames);
+        rules.SetCompiledBody(r, compiled);
+        BodyCompiler compiler(grammar, rules, r, compiled, unknownNames);
+        grammar.ruleSequences.push_back(compiler.Compile(0, int(compiled.size()), false, 0));
+    }
+    ComputeGuards(grammar);
+    return grammar;
+}
+
+} // namespace velmora

@@ -1,0 +1,114 @@
+#pragma once
+// Grammar compilation for the syntax parser. A grammar line is
+// `<name>flags:body`; the body notation is read once into a flat program of
+// elements so that matching never re-reads the body text. Bodies are compiled
+// into sequences: a rule body, the inside of [ ], ( ), " " and each
+// alternative of { } are sequences of their own, matched the same way.
+//
+// A malformed body part (an unterminated literal or bracket, an empty
+// bracket pair, a reference to an unknown rule) becomes an error element:
+// matching raises EParserError when it reaches that element, so a grammar can
+// be loaded line by line and a fault in a part that is never reached stays
+// harmless.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace velmora {
+
+class TNoTerminals;
+
+enum class ElementKind : std::uint8_t {
+    Literal,         // one character, compared after folding a-z to upper case
+    Space,           // any run of characters below 33, possibly empty
+    SpaceLineBreak,  // " \": a run of characters below 33 containing CR or LF
+    SpaceSameLine,   // " ^": a run of blanks that stays on the line
+    WordEnd,         // "~"
+    Letter,          // "@"
+    Digit,           // "#"
+    QuotedString,    // "$"
+    AnyChar,         // "%"
+    CharClass,       // "&0" .. "&9"
+    TestChar,        // "&" handled by the rule's OnTestChar
+    Optional,        // [ ]
+    Repeat,          // ( )
+    Choice,          // { | }
+    Group,           // " ": a literal text
+    RuleRef,         // <name>
+    GrammarError,    // a malformed part: raises when reached
+};
+
+struct GrammarElement {
+    ElementKind kind;
+    char16_t ch;       // Literal: the folded character
+    std::int32_t arg;  // sequence (Optional, Repeat, Group), first alternative (Choice),
+                       // rule (RuleRef), class (CharClass), message (GrammarError)
+    std::int32_t count;  // Choice: number of alternatives
+};
+
+struct GrammarSequence {
+    std::int32_t first;  // index of the first element
+    std::int32_t count;
+    std::int32_t rule;   // the rule whose body holds the sequence
+};
+
+// What the first character of a sequence must be for the sequence to have
+// any chance of matching. When the character at the current position is not
+// in the set (and starts no comment), the sequence is known to fail right
+// there with a mismatch, attributed to `rule`, without being run.
+struct SequenceGuard {
+    std::uint64_t ascii[2] = {0, 0};  // folded ASCII characters that may start a match
+    bool valid = false;               // the sequence starts with a character test
+    bool otherChars = false;          // some non-ASCII character may start a match
+    bool viaRuleRef = false;          // the test sits inside a referenced rule
+    std::int32_t rule = -1;           // the rule that the failure is recorded for
+
+    bool Admits(char16_t folded) const
+    {
+        if (folded < 128) {
+            return (ascii[folded >> 6] >> (folded & 63)) & 1;
+        }
+        return otherChars;
+    }
+};
+
+struct CompiledGrammar {
+    std::vector<GrammarElement> elements;
+    std::vector<GrammarSequence> sequences;
+    std::vector<SequenceGuard> guards;  // one per sequence
+    std::vector<std::int32_t> alternatives;  // sequence of each alternative of each choice
+    std::vector<QString> errors;            // messages of the error elements
+    std::vector<std::int32_t> ruleSequences;  // body sequence of each rule
+};
+
+// The parts of one grammar line.
+struct GrammarLine {
+    QString name;
+    QString flags;
+    QString body;
+};
+
+GrammarLine SplitGrammarLine(const QString& line);
+
+// Rewrites each rule reference outside double quotes as <index> (-1 when no
+// rule has that name); `unknownNames` receives, per rewritten -1 reference,
+// the offset of its '<' in the result and the name as written.
+struct UnknownReference {
+    int offset;
+    QString name;
+};
+QString CompileRuleReferences(const QString& body, const TNoTerminals& rules, std::vector<UnknownReference>& unknownNames);
+
+// Loads the rules from the grammar lines into `rules` (emptied first) and
+// compiles their bodies.
+CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules);
+
+inline char16_t FoldCase(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+} // namespace velmora

@@ -1,0 +1,615 @@
+#include "languages/SyntaxParserMatcher.h"
+
+#include "host/rtl/Exceptions.h"
+#include "languages/SyntaxParser.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char16_t CR = u'\r';
+constexpr char16_t LF = u'\n';
+
+bool IsLetter(char16_t folded)
+{
+    return (folded >= u'A' && folded <= u'Z') || folded == u'_';
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QString FoldText(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        c = QChar(FoldCase(c.unicode()));
+    }
+    return folded;
+}
+
+} // namespace
+
+void ParseMachine::PrepareComments()
+{
+    m_comments.clear();
+    m_commentStarts.fill(false);
+    m_otherCommentStarts = false;
+    const TSyntaxComments& comments = m_parser.Comments();
+    for (int i = 0; i < comments.Count(); ++i) {
+        const TSyntaxComment& comment = comments[i];
+        if (comment.Open.isEmpty()) {
+            continue;  // an empty opening text would start a comment everywhere
+        }
+        CommentDefinition definition{FoldText(comment.Open), FoldText(comment.Close), comment.PrecededBy};
+        const char16_t first = definition.open[0].unicode();
+        if (first < 256) {
+            m_commentStarts[first] = true;
+            if (first >= u'A' && first <= u'Z') {
+                m_commentStarts[first + 32] = true;
+            }
+        } else {
+            m_otherCommentStarts = true;
+        }
+        m_comments.push_back(std::move(definition));
+    }
+}
+
+void ParseMachine::PrepareCharacterClasses()
+{
+    for (int k = 0; k < 10; ++k) {
+        CharacterSet& set = m_classes[k];
+        set.low.fill(0);
+        set.all = m_parser.CharClass(k);
+        for (QChar c : set.all) {
+            const char16_t u = c.unicode();
+            if (u < 256) {
+                set.low[u >> 6] |= std::uint64_t(1) << (u & 63);
+            }
+        }
+    }
+}
+
+bool ParseMachine::MatchesAt(const QString& folded, int position) const
+{
+    const int size = int(folded.size());
+    if (position - 1 + size > m_length) {
+        return false;
+    }
+    const char16_t* at = m_text + position - 1;
+    for (int i = 0; i < size; ++i) {
+        if (FoldCase(at[i]) != folded[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Skips every comment that starts at the current position, one after the
+// other, so that adjacent comments never stand in the way of the next element.
+void ParseMachine::SkipCommentsAt()
+{
+    while (m_pos <= m_length) {
+        const CommentDefinition* found = nullptr;
+        for (const CommentDefinition& definition : m_comments) {
+            if (MatchesAt(definition.open, m_pos)
+                && (definition.precededBy.isEmpty() || m_pos == 1
+                    || definition.precededBy.contains(QChar(m_text[m_pos - 2])))) {
+                found = &definition;
+                break;
+            }
+        }
+        if (!found) {
+            return;
+        }
+        const int start = m_pos;
+        int position = m_pos + int(found->open.size());
+        while (position <= m_length && !MatchesAt(found->close, position)) {
+            ++position;
+        }
+        // A comment left open runs to the end of the input.
+        position = position <= m_length ? position + int(found->close.size()) : m_length + 1;
+        m_pos = position;
+        if (m_parser.OnComment) {
+            m_parser.m_commentResume = position;
+            m_parser.OnComment(m_parser, start, position - 1);
+            // Moving back before the comment's second character would skip
+            // the same comment again and again.
+            m_pos = qBound(start + 1, m_parser.m_commentResume, m_length + 1);
+        }
+    }
+}
+
+ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
+{
+    const GrammarSequence& entry = m_grammar->sequences[sequence];
+    const GrammarElement* first = m_grammar->elements.data() + entry.first;
+    Frame frame{};
+    frame.ip = first;
+    frame.end = first + entry.count;
+    frame.node = node;
+    frame.rule = entry.rule;
+    m_frames.push_back(frame);
+    SkipComments();
+    return &m_frames.back();
+}
+
+ParseMachine::ChildMark ParseMachine::Mark(TNoTerminalNode* node) const
+{
+    return {node->m_nodes.m_last, node->m_nodes.m_count, m_parser.m_arena.Top()};
+}
+
+void ParseMachine::Truncate(TNoTerminalNode* node, const ChildMark& mark)
+{
+    TNoTerminalNodes& children = node->m_nodes;
+    if (children.m_count != mark.count) {
+        if (m_treeEdited) {
+            // A handler changed the tree: the remembered last child may be
+            // gone, so remove the newest children one by one.
+            while (children.m_count > mark.count) {
+                children.Unlink(children.m_last);
+            }
+        } else {
+            children.m_last = mark.last;
+            if (mark.last) {
+                mark.last->m_next = nullptr;
+            } else {
+                children.m_first = nullptr;
+            }
+            children.m_count = mark.count;
+            children.ForgetCursor();
+        }
+    }
+    m_parser.m_arena.ReleaseTo(mark.arenaTop);
+}
+
+std::uint8_t ParseMachine::QuickFail(int sequence)
+{
+    const SequenceGuard& guard = m_grammar->guards[sequence];
+    if (!guard.valid || !m_guardsEnabled || (guard.viaRuleRef && !m_guardsThroughRules)) {
+        return 0;
+    }
+    std::uint8_t state;
+    if (m_pos > m_length) {
+        state = msIncomplete;
+    } else {
+        const char16_t c = m_text[m_pos - 1];
+        if (MayStartComment(c) || guard.Admits(FoldCase(c))) {
+            return 0;
+        }
+        state = msMismatch;
+    }
+    RecordFarthest(guard.rule, m_pos, state);
+    return state;
+}
+
+void ParseMachine::RaiseTooDeep() const
+{
+    Raise<EParserError>(QStringLiteral("Input nested too deeply: more than %1 nested rules at position %2"),
+                        m_maxRuleDepth, m_pos);
+}
+
+void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoTerminalNode* root, TParseResult& result)
+{
+    m_grammar = &grammar;
+    m_text = reinterpret_cast<const char16_t*>(text.constData());
+    m_length = int(text.size());
+    m_pos = 1;
+    m_farthestRule = result.FarthestRule;
+    m_farthestPosition = result.FarthestPosition;
+    m_farthestState = result.FarthestState;
+    m_ruleDepth = 0;
+    m_maxRuleDepth = m_parser.MaxNestingDepth();
+    m_treeEdited = false;
+    m_guardsEnabled = m_parser.FirstCharGuards();
+    // A rule reference creates a node even when it fails at once; a node
+    // handler must see it, so guards that skip rule references are off then.
+    m_guardsThroughRules = !m_parser.OnNewNode;
+    m_quote = m_parser.QuoteChar().unicode();
+    m_frames.clear();
+    PrepareComments();
+    PrepareCharacterClasses();
+
+    // The farthest point is reported even when a handler raises.
+    struct FarthestWriter {
+        ParseMachine& machine;
+        TParseResult& result;
+        ~FarthestWriter()
+        {
+            result.FarthestRule = machine.m_farthestRule;
+            result.FarthestPosition = machine.m_farthestPosition;
+            result.FarthestState = machine.m_farthestState;
+        }
+    } writer{*this, result};
+
+    const TNoTerminals& rules = m_parser.NoTerminals();
+    Frame* f = nullptr;
+    const GrammarElement* e = nullptr;
+    std::uint8_t state = 0;
+    int endPos = 0;
+    bool success = false;
+    int sequence = 0;
+    char16_t c = 0;
+    bool lineBreak = false;
+    bool consumed = false;
+    TNoTerminalNode* node = nullptr;
+
+    if (grammar.ruleSequences.empty()) {
+        // No rules: the start body is empty.
+        m_frames.push_back(Frame{});
+        m_frames.back().node = root;
+        SkipComments();
+        f = &m_frames.back();
+    } else {
+        f = Push(grammar.ruleSequences[0], root);
+    }
+
+run:
+    while (f->ip != f->end) {
+        e = f->ip;
+        switch (e->kind) {
+        case ElementKind::Literal:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (FoldCase(m_text[m_pos - 1]) != e->ch) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            SkipComments();
+            ++f->ip;
+            continue;
+
+        case ElementKind::Space:
+            while (m_pos <= m_length && m_text[m_pos - 1] < 33) {
+                ++m_pos;
+                SkipComments();
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::SpaceLineBreak:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (m_text[m_pos - 1] >= 33) {
+                state = msMismatch;
+                goto fail;
+            }
+            lineBreak = false;
+            while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
+                lineBreak = lineBreak || c == CR || c == LF;
+                ++m_pos;
+                SkipComments();
+            }
+            if (!lineBreak) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::SpaceSameLine:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            c = m_text[m_pos - 1];
+            if (c >= 33 || c == CR || c == LF) {
+                state = msMismatch;
+                goto fail;
+            }
+            while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
+                if (c == CR || c == LF) {
+                    state = msMismatch;
+                    goto fail;
+                }
+                ++m_pos;
+                SkipComments();
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::WordEnd:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            c = m_text[m_pos - 1];
+            if (c < 33) {
+                ++m_pos;
+                SkipComments();
+            } else if (c != u'(' && c != u';') {
+                state = msMismatch;
+                goto fail;
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::Letter:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (!IsLetter(FoldCase(m_text[m_pos - 1]))) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            SkipComments();
+            ++f->ip;
+            continue;
+
+        case ElementKind::Digit:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (!IsDigit(m_text[m_pos - 1])) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            SkipComments();
+            ++f->ip;
+            continue;
+
+        case ElementKind::AnyChar:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            ++m_pos;
+            SkipComments();
+            ++f->ip;
+            continue;
+
+        case ElementKind::QuotedString:
+            // No comment skipping inside a literal nor right after it.
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (m_text[m_pos - 1] != m_quote) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            for (;;) {
+                if (m_pos > m_length) {
+                    state = msIncomplete;
+                    goto fail;
+                }
+                c = m_text[m_pos - 1];
+                ++m_pos;
+                if (c == m_quote) {
+                    if (m_pos <= m_length && m_text[m_pos - 1] == m_quote) {
+                        ++m_pos;  // a doubled quote stands for one
+                        continue;
+                    }
+                    break;
+                }
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::CharClass:
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (!m_classes[e->arg].Contains(m_text[m_pos - 1])) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            ++f->ip;
+            continue;
+
+        case ElementKind::TestChar: {
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            const TNodeTestCharEvent& test = rules[f->rule].OnTestChar;
+            if (!test || !test(f->node, m_pos)) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            ++f->ip;
+            continue;
+        }
+
+        case ElementKind::Optional:
+            f->elementStart = m_pos;
+            f->mark = Mark(f->node);
+            if ((state = QuickFail(e->arg))) {
+                endPos = m_pos;
+                goto child_done;
+            }
+            f = Push(e->arg, f->node);
+            continue;
+
+        case ElementKind::Group:
+            if ((state = QuickFail(e->arg))) {
+                endPos = m_pos;
+                goto child_done;
+            }
+            f = Push(e->arg, f->node);
+            continue;
+
+        case ElementKind::Repeat:
+            f->elementStart = m_pos;
+            f->index = 0;
+            goto repeat_iteration;
+
+        case ElementKind::Choice:
+            f->elementStart = m_pos;
+            f->mark = Mark(f->node);
+            f->index = 0;
+            goto choice_alternative;
+
+        case ElementKind::RuleRef:
+            goto rule_reference;
+
+        case ElementKind::GrammarError:
+            throw EParserError(grammar.errors[e->arg]);
+        }
+    }
+    // The sequence is exhausted: it matched.
+    state = m_pos > m_length ? msComplete : msMatched;
+
+fail:
+    // The sequence of frame f ends in `state` at the current position.
+    endPos = m_pos;
+    RecordFarthest(f->rule, endPos, state);
+    m_frames.pop_back();
+    if (m_frames.empty()) {
+        result.State = state;
+        result.EndPosition = endPos;
+        return;
+    }
+    f = &m_frames.back();
+    e = f->ip;
+
+child_done:
+    // The compound element e of frame f gets the outcome of its inner sequence.
+    success = state == msComplete || state == msMatched;
+    switch (e->kind) {
+    case ElementKind::Optional:
+        if (success) {
+            m_pos = endPos;
+        } else {
+            Truncate(f->node, f->mark);
+            m_pos = f->elementStart;
+        }
+        ++f->ip;
+        goto run;
+
+    case ElementKind::Group:
+        m_pos = endPos;
+        if (!success) {
+            goto fail;
+        }
+        ++f->ip;
+        goto run;
+
+    case ElementKind::Repeat:
+        if (success) {
+            // An iteration that consumed nothing would repeat forever.
+            consumed = endPos != f->iterationStart;
+            m_pos = endPos;
+            ++f->index;
+            if (consumed) {
+                goto repeat_iteration;
+            }
+            ++f->ip;
+            goto run;
+        }
+        if (f->index == 0) {
+            m_pos = endPos;
+            goto fail;
+        }
+        Truncate(f->node, f->mark);
+        m_pos = f->iterationStart;
+        ++f->ip;
+        goto run;
+
+    case ElementKind::Choice:
+        if (success) {
+            m_pos = endPos;
+            ++f->ip;
+            goto run;
+        }
+        Truncate(f->node, f->mark);
+        if (f->index == 0) {
+            f->failState = state;
+            f->failPosition = endPos;
+        } else if (state != f->failState || state == msMismatch) {
+            f->failState = msMismatch;
+            if (endPos != f->failPosition) {
+                f->failPosition = f->elementStart;
+            }
+        }
+        if (++f->index < e->count) {
+            m_pos = f->elementStart;
+            goto choice_alternative;
+        }
+        state = f->failState;
+        m_pos = f->failPosition;
+        goto fail;
+
+    case ElementKind::RuleRef:
+        node = f->refNode;
+        if (node) {
+            --m_ruleDepth;
+            node->m_endPos = endPos - 1;
+            if (success) {
+                const TNodeValidateEvent& validate = rules[e->arg].OnValidate;
+                if (validate && !validate(node)) {
+                    success = false;
+                    state = msMismatch;
+                }
+            }
+        }
+        m_pos = endPos;
+        if (success) {
+            ++f->ip;
+            goto run;
+        }
+        Truncate(f->node, f->mark);
+        goto fail;
+
+    default:
+        Q_UNREACHABLE();
+    }
+
+repeat_iteration:
+    f->iterationStart = m_pos;
+    f->mark = Mark(f->node);
+    if ((state = QuickFail(e->arg))) {
+        endPos = m_pos;
+        goto child_done;
+    }
+    f = Push(e->arg, f->node);
+    goto run;
+
+choice_alternative:
+    sequence = grammar.alternatives[e->arg + f->index];
+    if ((state = QuickFail(sequence))) {
+        endPos = m_pos;
+        goto child_done;
+    }
+    f = Push(sequence, f->node);
+    goto run;
+
+rule_reference:
+    // Checked before any shortcut so that the limit does not depend on guards.
+    if (m_ruleDepth >= m_maxRuleDepth) {
+        RaiseTooDeep();
+    }
+    f->mark = Mark(f->node);
+    sequence = grammar.ruleSequences[e->arg];
+    if (m_guardsThroughRules && (state = QuickFail(sequence))) {
+        f->refNode = nullptr;
+        endPos = m_pos;
+        goto child_done;
+    }
+    node = m_parser.m_arena.Allocate(&m_parser, e->arg, f->node);
+    f->node->m_nodes.Append(node);
+    node->m_startPos = m_pos;
+    f->refNode = node;
+    if (m_parser.OnNewNode) {
+        m_parser.OnNewNode(m_parser, node);
+    }
+    ++m_ruleDepth;
+    f = Push(sequence, node);
+    goto run;
+}
+
+} // namespace velmora

@@ -1,0 +1,190 @@
+#include "languages/SyntaxParserNodes.h"
+
+#include "host/rtl/Exceptions.h"
+#include "languages/SyntaxParser.h"
+
+#include <cstdlib>
+
+namespace velmora {
+
+// ---------------------------------------------------------------- nodes list
+
+void TNoTerminalNodes::Reset(TNoTerminalNode* owner)
+{
+    m_owner = owner;
+    m_first = nullptr;
+    m_last = nullptr;
+    m_count = 0;
+    ForgetCursor();
+}
+
+void TNoTerminalNodes::Append(TNoTerminalNode* child)
+{
+    child->m_prev = m_last;
+    child->m_next = nullptr;
+    if (m_last) {
+        m_last->m_next = child;
+    } else {
+        m_first = child;
+    }
+    m_last = child;
+    ++m_count;
+}
+
+void TNoTerminalNodes::Unlink(TNoTerminalNode* child)
+{
+    if (child->m_prev) {
+        child->m_prev->m_next = child->m_next;
+    } else {
+        m_first = child->m_next;
+    }
+    if (child->m_next) {
+        child->m_next->m_prev = child->m_prev;
+    } else {
+        m_last = child->m_prev;
+    }
+    child->m_prev = nullptr;
+    child->m_next = nullptr;
+    child->m_parent = nullptr;
+    --m_count;
+    ForgetCursor();
+}
+
+TNoTerminalNode* TNoTerminalNodes::Items(int index) const
+{
+    if (index < 0 || index >= m_count) {
+        Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
+    }
+    // Walk from whichever known place is nearest: an end or the last position asked for.
+    int at = 0;
+    TNoTerminalNode* node = m_first;
+    if (m_count - 1 - index < index) {
+        at = m_count - 1;
+        node = m_last;
+    }
+    if (m_cursor && std::abs(m_cursorIndex - index) < std::abs(at - index)) {
+        at = m_cursorIndex;
+        node = m_cursor;
+    }
+    while (at < index) {
+        node = node->m_next;
+        ++at;
+    }
+    while (at > index) {
+        node = node->m_prev;
+        --at;
+    }
+    m_cursorIndex = index;
+    m_cursor = node;
+    return node;
+}
+
+TNoTerminalNode* TNoTerminalNodes::Add(int ruleIndex)
+{
+    TluSyntaxParser* parser = m_owner->m_parser;
+    TNoTerminalNode* node = parser->NodeStore().Allocate(parser, ruleIndex, m_owner);
+    Append(node);
+    parser->NoteTreeEdited();
+    return node;
+}
+
+void TNoTerminalNodes::Delete(int index)
+{
+    if (index < 0 || index >= m_count) {
+        return;
+    }
+    TluSyntaxParser* parser = m_owner->m_parser;
+    Unlink(Items(index));
+    parser->NoteTreeEdited();
+}
+
+int TNoTerminalNodes::IndexOfRule(int ruleIndex) const
+{
+    int index = 0;
+    for (TNoTerminalNode* node = m_first; node; node = node->m_next, ++index) {
+        if (node->m_ruleIndex == ruleIndex) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+TNoTerminalNode* TNoTerminalNodes::FindNode(const QString& ruleName) const
+{
+    const int ruleIndex = m_owner->m_parser->NoTerminals().IndexOf(ruleName);
+    if (ruleIndex < 0) {
+        return nullptr;
+    }
+    for (TNoTerminalNode* node = m_first; node; node = node->m_next) {
+        if (node->m_ruleIndex == ruleIndex) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- node
+
+void TNoTerminalNode::Init(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+{
+    m_ruleIndex = ruleIndex;
+    m_startPos = -1;
+    m_endPos = -1;
+    m_parent = parent;
+    m_prev = nullptr;
+    m_next = nullptr;
+    m_parser = parser;
+    m_nodes.Reset(this);
+}
+
+int TNoTerminalNode::Index() const
+{
+    int index = 0;
+    for (const TNoTerminalNode* node = m_prev; node; node = node->m_prev) {
+        ++index;
+    }
+    return index;
+}
+
+QStringView TNoTerminalNode::TextView() const
+{
+    const QString& text = m_parser->ParsedText();
+    const qsizetype first = qMax(1, m_startPos);
+    const qsizetype last = qMin<qsizetype>(text.size(), m_endPos);
+    if (last < first) {
+        return {};
+    }
+    return QStringView(text).mid(first - 1, last - first + 1);
+}
+
+QString TNoTerminalNode::RuleName() const
+{
+    const TNoTerminals& rules = m_parser->NoTerminals();
+    if (m_ruleIndex < 0 || m_ruleIndex >= rules.Count()) {
+        return {};
+    }
+    return rules[m_ruleIndex].Name();
+}
+
+// ---------------------------------------------------------------- arena
+
+NodeArena::~NodeArena()
+{
+    for (TNoTerminalNode* chunk : m_chunks) {
+        delete[] chunk;
+    }
+}
+
+TNoTerminalNode* NodeArena::Allocate(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+{
+    const std::size_t chunk = m_top >> ChunkShift;
+    if (chunk == m_chunks.size()) {
+        m_chunks.push_back(new TNoTerminalNode[ChunkSize]);
+    }
+    TNoTerminalNode* node = &m_chunks[chunk][m_top & (ChunkSize - 1)];
+    ++m_top;
+    node->Init(parser, ruleIndex, parent);
+    return node;
+}
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#include "languages/SyntaxParserRules.h"
+
+#include "host/rtl/Exceptions.h"
+
+namespace velmora {
+
+namespace {
+
+QString NameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
+TNoTerminal& TNoTerminals::Items(int index)
+{
+    if (index < 0 || index >= Count()) {
+        Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
+    }
+    return m_items[std::size_t(index)];
+}
+
+const TNoTerminal& TNoTerminals::Items(int index) const
+{
+    return const_cast<TNoTerminals*>(this)->Items(index);
+}
+
+int TNoTerminals::IndexOf(const QString& name) const
+{
+    return m_indexByName.value(NameKey(name), -1);
+}
+
+void TNoTerminals::Clear()
+{
+    m_items.clear();
+    m_indexByName.clear();
+}
+
+TNoTerminal& TNoTerminals::Add(const QString& name, const QString& body, bool reverseChildren)
+{
+    const int index = Count();
+    m_items.emplace_back(index, name, body, body, reverseChildren);
+    // The first rule of a name wins a lookup.
+    const QString key = NameKey(name);
+    if (!m_indexByName.contains(key)) {
+        m_indexByName.insert(key, index);
+    }
+    return m_items.back();
+}
+
+void TNoTerminals::SetCompiledBody(int index, const QString& compiledBody)
+{
+    Items(index).m_compiledBody = compiledBody;
+}
+
+} // namespace velmora
