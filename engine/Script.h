@@ -1,0 +1,169 @@
+#pragma once
+// TluScript: a script's source, its code list and the operations through
+// which a language compiler emits code (with the peephole fusions they apply
+// on their own), labels, the compile stacks, the script information and the
+// machine that runs the code.
+
+#include "engine/CodeList.h"
+#include "engine/CompileStacks.h"
+#include "engine/Instruction.h"
+#include "engine/Labels.h"
+#include "engine/ScriptInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+class TluLanguageCompiler;
+class TluScriptOwner;
+class TluVirtualMachine;
+
+// A host member an instruction refers to: its class's position in the class
+// registry, its position in that class's properties or methods, and the class name.
+struct TluMemberRef {
+    int ClassIndex = 0;
+    int MemberIndex = 0;
+    QString ClassName;
+};
+
+// Kinds of a member reference code.
+enum TluMemberKind { mkPropertyRead = 1, mkPropertyWrite = 2, mkMethodCall = 3 };
+
+class TluScript {
+public:
+    // Without an owner the script reports to the default owner.
+    explicit TluScript(TluScriptOwner* owner = nullptr);
+    virtual ~TluScript();
+    TluScript(const TluScript&) = delete;
+    TluScript& operator=(const TluScript&) = delete;
+
+    TluScriptOwner& Owner() const noexcept { return *m_owner; }
+    void SetCompiler(std::unique_ptr<TluLanguageCompiler> compiler);
+    TluLanguageCompiler* Compiler() const noexcept { return m_compiler.get(); }
+
+    TluVirtualMachine& CurrentMachine() const noexcept { return *m_currentMachine; }
+    int MachineCount() const noexcept { return int(m_machines.size()); }
+
+    // --- Source ---
+    const QStringList& SourceLines() const noexcept { return m_lines; }
+    // Refused while the script runs; otherwise the code is cleared.
+    void SetSourceLines(const QStringList& lines);
+    // Lines split at CR LF, LF or CR.
+    void SetSourceText(const QString& text);
+    // The lines joined with CR LF, as the parser reads them.
+    QString SourceText() const;
+    // Row and column (1-based) of a 0-based source offset.
+    void OffsetToRowCol(int offset, int& row, int& col) const;
+
+    // --- Code ---
+    const TCodeList& Code() const noexcept { return m_code; }
+    int LastIndex() const noexcept { return m_code.Count() - 1; }
+    TSimplifiedCode* FirstInstruction() const noexcept { return m_code.First(); }
+    TSimplifiedCode* LastInstruction() const noexcept { return m_code.Last(); }
+    TluScriptInfo& ScriptInfo() noexcept { return m_info; }
+    const TluScriptInfo& ScriptInfo() const noexcept { return m_info; }
+    // The routine being compiled; none at global level.
+    TluRoutineInfo* CompilingRoutine() const noexcept { return m_routine; }
+    void SetCompilingRoutine(TluRoutineInfo* routine) noexcept { m_routine = routine; }
+
+    // --- State ---
+    bool Compiled() const noexcept { return m_compiled; }
+    bool Parsed() const noexcept { return m_parsed; }
+    bool Linked() const noexcept { return m_linked; }
+    bool PositionsResolved() const noexcept { return m_positionsResolved; }
+    bool LaxMode() const noexcept { return m_laxMode; }
+    bool Compiling() const noexcept { return m_compiling; }
+    bool IsDebugScript() const noexcept { return m_isDebugScript; }
+    void SetIsDebugScript(bool debug);
+    TluRoutineInfo* DebugContextRoutine() const noexcept { return m_debugContextRoutine; }
+    void SetDebugContextRoutine(TluRoutineInfo* routine) noexcept { m_debugContextRoutine = routine; }
+    int TempNameBase() const noexcept { return m_tempNameBase; }
+    const QString& UnitName() const noexcept { return m_unitName; }
+    void SetUnitName(const QString& name) { m_unitName = name; }
+    // Called when the script is destroyed.
+    std::function<void(TluScript&)> OnDestroy;
+
+    // --- Emitting operations ---
+    TSimplifiedCode& AppendInstruction(TInstruction inst);
+    void DefineLabel(const QString& name);
+    // The operand of a jump to the label, also stored into IntArg of the last
+    // appended instruction; 0 (and a pending fixup) while the label is undefined.
+    int ReferenceLabel(const QString& name);
+    TLabelSpec* FindLabel(const QString& name) const { return m_labels.Find(name); }
+    const TLabelList& Labels() const noexcept { return m_labels; }
+    void ResolvePendingLabels();
+    // Store of the stack top into a variable, fused with a preceding push when possible.
+    void EmitStoreVariable(TluVariableInfo& variable, bool initializing);
+    // Compare of a routine variable with the stack top and a branch to the label
+    // when the result equals sense (1: equal, 0: not equal), fused with a preceding push.
+    void EmitVarTest(int variableIndex, const QString& name, int sense, const QString& label);
+    TluVariableInfo* FindVariable(const QString& name);
+    // sourcePos -1 means the parser's current position; argIndex -1 for a non-argument.
+    TluVariableInfo* DeclareVariable(const QString& name, int argIndex, int sourcePos, bool global, TluModifier modifier);
+    void SetMemberRef(TluMemberKind kind, const TluMemberRef* member, TSimplifiedCode& instruction);
+    static int32_t MemberRefCode(TluMemberKind kind, int classIndex, int memberIndex);
+    // The parser's current source offset.
+    int ParserPosition() const;
+
+    // --- Compile stacks ---
+    void PushStack(TStackType stack, const Variant& value);
+    Variant PopStack(TStackType stack);
+    Variant PeekStack(TStackType stack);
+    const TStackElement& StackTop(TStackType stack);
+    bool StackEmpty(TStackType stack) const { return m_stacks[stack].IsEmpty(); }
+    void ClearStacks();
+
+    // --- Errors ---
+    // Reports a compile error at a source offset (ignored in lax mode, where it returns).
+    void CompileError(const QString& message, int sourcePos);
+    // Reports a runtime error: EluScripterRuntime, or the silent abort when an error event suppressed it.
+    [[noreturn]] void RuntimeError(const QString& message);
+    // ".\r\nSource position: row,col" of an instruction's source position.
+    QString SourcePosText(int sourcePos) const;
+
+    // --- Lifecycle ---
+    virtual void Compile();
+    // A compile that only builds the script information; errors are ignored.
+    void CompileForInfo();
+    virtual void Clear();
+    void ResolveSourcePositions(bool compileIfNeeded);
+
+private:
+    friend class TluVirtualMachine;
+    void RunCompile(bool laxMode);
+    void SetLinked(bool linked) noexcept { m_linked = linked; }
+    void BuildLineStarts() const;
+    TSimplifiedCode* FusibleLast() const;
+    [[noreturn]] void RaiseEmptyStack(TStackType stack);
+
+    TluScriptOwner* m_owner;
+    std::unique_ptr<TluLanguageCompiler> m_compiler;
+    std::vector<std::unique_ptr<TluVirtualMachine>> m_machines;
+    TluVirtualMachine* m_currentMachine = nullptr;
+    TCompileStacks m_stacks;
+    TLabelList m_labels;
+    bool m_labelAtEnd = false; // a label designates the next instruction to be appended
+    TluRoutineInfo* m_routine = nullptr;
+    bool m_isDebugScript = false;
+    TluRoutineInfo* m_debugContextRoutine = nullptr;
+    QStringList m_lines;
+    mutable std::vector<int> m_lineStarts; // 1-based offsets of the first character of each row
+    mutable bool m_lineStartsValid = false;
+    TCodeList m_code;
+    TluScriptInfo m_info;
+    bool m_compiled = false;
+    bool m_parsed = false;
+    bool m_linked = false;
+    bool m_positionsResolved = false;
+    int m_tempNameBase = 0;
+    bool m_laxMode = false;
+    bool m_compiling = false;
+    bool m_clearing = false;
+    QString m_unitName;
+};
+
+} // namespace velmora

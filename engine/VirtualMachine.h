@@ -1,0 +1,219 @@
+#pragma once
+// TluVirtualMachine: runs the code list of one script.
+//
+// The machine owns 3001 value cells allocated with it: cell 0 holds the target
+// of the current host call, cells 1..n the script's globals, the cells above
+// them routine frames and the evaluation stack. The link step binds each
+// instruction to its handler and turns jump operands into instruction
+// references; the run loop then only follows Next and calls the handler.
+//
+// Every script call and protected block nests a native run loop; the nesting
+// is bounded so that runaway recursion ends in a runtime error, and every push
+// and frame allocation is checked against the cell array.
+
+#include "engine/HostArgs.h"
+#include "engine/SimplifiedCode.h"
+#include "host/rtl/Variant.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace velmora {
+
+class Exception;
+class TluScript;
+class TluScriptOwner;
+class TluHostBridge;
+class TluClass;
+struct TluMachineOps;
+
+class TluVirtualMachine {
+public:
+    static constexpr int CellCount = 3001;
+    static constexpr int StackLimit = CellCount - 1; // the highest usable cell
+    // Nested native run loops (script calls, protected parts, re-entrant runs).
+    static constexpr int MaxNestedRuns = 2000;
+
+    using MachineEvent = std::function<void(TluVirtualMachine&)>;
+    using BreakPointEvent = std::function<void(TluVirtualMachine&, TSimplifiedCode&)>;
+
+    explicit TluVirtualMachine(TluScript& script);
+    ~TluVirtualMachine();
+    TluVirtualMachine(const TluVirtualMachine&) = delete;
+    TluVirtualMachine& operator=(const TluVirtualMachine&) = delete;
+
+    TluScript& Script() const noexcept { return m_script; }
+    TluScriptOwner& Scripter() const;
+
+    // --- Execution entries ---
+    // Runs the main block. Input: Null (no arguments), a variant array (one
+    // argument per element) or any other value (one argument).
+    Variant Execute(const Variant& input);
+    Variant Execute();
+    // Runs the named routine; the result is Null, the one value the routine
+    // leaves, or an array 0..k-1 of the k values it leaves.
+    Variant ExecuteSubroutine(const QString& name, const Variant& input = Variant::Null());
+    // Runs from an inPrepare with argc arguments the caller already pushed.
+    Variant ExecuteSubroutineAt(TSimplifiedCode* entry, int argc);
+    // Runs from an inPrepare with the given arguments, pushed above every live
+    // cell when the machine is already running.
+    Variant ExecuteSubroutineAt(TSimplifiedCode* entry, const std::vector<Variant>& arguments);
+    // Runs the named routine with host values; variant entries are passed by reference.
+    Variant ExecuteSubroutineArgs(const QString& name, const std::vector<THostArg>& arguments);
+    // Stops the running execution: the innermost loop ends after the current
+    // handler, every enclosing one with it.
+    void Halt();
+
+    void Link();
+    // Runs the global initialization code once (until the first inPrepare).
+    void InitializeGlobals(bool notifyExecution = false);
+    // Back to the state of a new machine (used when the script is cleared).
+    void Reset();
+
+    // --- State ---
+    bool Running() const noexcept { return m_running; }
+    bool Paused() const noexcept { return m_paused; }
+    void SetPaused(bool paused);
+    bool Halting() const noexcept { return m_halting; }
+    bool CallExecHookEvent() const noexcept { return m_callExecHook; }
+    void SetCallExecHookEvent(bool call);
+    bool StepPending() const noexcept { return m_stepPending; }
+    int StepLine() const noexcept { return m_stepLine; }
+    void SetStep(bool pending, int line);
+    bool GlobalsInitialized() const noexcept { return m_globalsInitialized; }
+    int ExceptDepth() const noexcept { return m_exceptDepth; }
+    bool LinkByIndex() const noexcept { return m_linkByIndex; }
+    void SetLinkByIndex(bool byIndex) noexcept { m_linkByIndex = byIndex; }
+    int NestingDepth() const noexcept { return m_nesting; }
+
+    // --- Registers ---
+    int StackTop() const noexcept { return m_stackTop; }
+    void SetStackTop(int top); // checked against the cell array
+    int FrameBase() const noexcept { return m_frameBase; }
+    int InputBase() const noexcept { return m_inputBase; }
+    int OutputBase() const noexcept { return m_outputBase; }
+    void SetOutputBase(int base) noexcept { m_outputBase = base; }
+    int InputIndex() const noexcept { return m_inputIndex; }
+    int ArgBase() const noexcept { return m_argBase; }
+    void SetArgBase(int base) noexcept { m_argBase = base; }
+    int IndexBase() const noexcept { return m_indexBase; }
+    void SetIndexBase(int base) noexcept { m_indexBase = base; }
+    TSimplifiedCode* NextInstruction() const noexcept { return m_next; }
+    void SetNextInstruction(TSimplifiedCode* next) noexcept { m_next = next; }
+    TSimplifiedCode* CurrentInstruction() const noexcept { return m_current; }
+    TSimplifiedCode* CurrentRoutine() const noexcept { return m_currentRoutine; }
+    TSimplifiedCode* MainEntry() const noexcept { return m_mainEntry; }
+    int InitStackTop() const noexcept { return m_initStackTop; }
+    TSimplifiedCode* StopAt() const noexcept { return m_stopAt; }
+    int32_t CurrentObject() const noexcept { return m_currentObject; }
+    void SetCurrentObject(int32_t handle) noexcept { m_currentObject = handle; }
+    TluClass* CurrentClass() const noexcept { return m_currentClass; }
+    void SetCurrentClass(TluClass* entry) noexcept { m_currentClass = entry; }
+
+    // --- Cells ---
+    // Cell i (0..3000); an index outside the array is a runtime error.
+    Variant& Cell(int index);
+    const Variant& Cell(int index) const;
+    void Push(const Variant& value); // "Stack overflow" when the cells are used up
+    Variant Pop();
+    // The lowest cell a new activation may use: above every cell the running
+    // activation still needs (its operands, a host call's arguments and result,
+    // the results of its last script call).
+    int SafeStackBase() const noexcept;
+
+    // --- Exceptions ---
+    const QString& LastExceptionMessage() const noexcept { return m_lastExceptionMessage; }
+    int LastExceptionHelpContext() const noexcept { return m_lastExceptionHelpContext; }
+    const QString& LastExceptionClassName() const noexcept { return m_lastExceptionClassName; }
+    void SetLastException(const Exception& e);
+    void ClearLastException();
+    // The dump texts of the top four cells, top first.
+    QString StackDump() const;
+
+    // --- Events ---
+    MachineEvent OnExecHook;       // after every instruction while CallExecHookEvent is set
+    MachineEvent OnPauseChanged;
+    MachineEvent OnRunningChanged;
+    MachineEvent OnDebugWait;      // the debug wait, run while Paused between instructions
+    BreakPointEvent OnBreakPoint;  // inBreakPoint reached
+
+    // The routine entry (inPrepare) of a name, or null.
+    TSimplifiedCode* FindEntry(const QString& name) const;
+
+private:
+    friend struct TluMachineOps;
+    class ExecutionScope;
+    struct SavedRegisters;
+
+    // Run loops.
+    int Run(int argc);
+    void Loop();
+    void RunPart(TSimplifiedCode* first, TSimplifiedCode* stop, int lo, int hi);
+    void RunInitialization();
+    void DebugChecks();
+    void UpdateDebugChecks() noexcept { m_debugChecks = m_stepPending || m_paused || m_callExecHook; }
+    bool ShouldWrap(const Exception& e);
+    [[noreturn]] void RaiseWrapped(const Exception& e);
+    [[noreturn]] void RaiseTooDeep();
+
+    // Protected blocks.
+    void RunTryFinally(TSimplifiedCode& instruction);
+    void RunTryExcept(TSimplifiedCode& instruction);
+
+    // Entries.
+    void CheckNotHalting() const;
+    void PrepareCode();
+    Variant RunEntry(TSimplifiedCode* entry, int argc);
+    int PushInput(const Variant& input, int declaredArgs);
+    void NotifyRunningChanged();
+    void ClearCellsAbove(int first, const Variant& value);
+    int GlobalCount() const;
+
+    [[noreturn]] void RaiseStackOverflow() const;
+    [[noreturn]] void RaiseStackUnderflow() const;
+    [[noreturn]] void RaiseBadCell(int index) const;
+
+    TluScript& m_script;
+    Variant m_cells[CellCount];
+
+    int m_stackTop = 0;
+    int m_frameBase = 0;
+    int m_inputBase = 0;
+    int m_outputBase = 0;
+    int m_outputTop = 0; // highest result cell of the last script call of the running activation
+    int m_inputIndex = 0;
+    int m_argBase = 0;
+    int m_indexBase = 0;
+    TSimplifiedCode* m_next = nullptr;
+    TSimplifiedCode* m_current = nullptr;
+    TSimplifiedCode* m_currentRoutine = nullptr;
+    TSimplifiedCode* m_mainEntry = nullptr;
+    TSimplifiedCode* m_stopAt = nullptr;
+    int m_initStackTop = 0;
+    int32_t m_currentObject = 0;
+    TluClass* m_currentClass = nullptr;
+
+    bool m_halting = false;
+    bool m_running = false;
+    bool m_paused = false;
+    bool m_callExecHook = false;
+    bool m_stepPending = false;
+    bool m_debugChecks = false;
+    bool m_globalsInitialized = false;
+    bool m_linkByIndex = true;
+    int m_stepLine = -1;
+    int m_exceptDepth = 0;
+    int m_nesting = 0;
+    int m_entryDepth = 0;
+
+    QString m_lastExceptionMessage;
+    int m_lastExceptionHelpContext = 0;
+    QString m_lastExceptionClassName;
+
+    QHash<QString, TSimplifiedCode*> m_entries; // upper-cased routine name -> first inPrepare
+};
+
+} // namespace velmora
