@@ -114,15 +114,18 @@ TComponent* TComponent::FindComponent(QStringView name) const
 
 void TComponent::InsertComponent(TComponent* component)
 {
-    if (!component)
+    if (!component || component->m_owner == this)
         return;
-    if (component->m_owner)
-        Raise<EComponentError>(QStringLiteral("Component %1 already has an owner"), component->GetNamePath());
     for (TComponent* walk = this; walk; walk = walk->m_owner)
         if (walk == component)
             Raise<EComponentError>(QStringLiteral("Component %1 cannot own itself"), component->GetNamePath());
     ValidateInsert(component);
-    ValidateRename(component, QString(), component->m_name);
+    // The name must be free among the new siblings; checked before the
+    // component leaves its old owner so a refusal changes nothing.
+    if (!component->m_name.isEmpty() && FindComponent(component->m_name))
+        Raise<EComponentError>(QStringLiteral("A component named %1 already exists"), component->m_name);
+    if (component->m_owner)
+        component->m_owner->RemoveComponent(component);
     Insert(component);
     if (HasState(csDesigning))
         component->SetDesigning(true);

@@ -66,6 +66,8 @@ class TComponent : public TPersistent {
 
     // The owned component of that name, without regard to case; nullptr when none.
     TComponent* FindComponent(QStringView name) const;
+    // Takes ownership, moving the component from its old owner; raises
+    // EComponentError when its name is taken here or it would own itself.
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
     void DestroyComponents();

@@ -19,7 +19,7 @@ struct Slot {
 
 struct ObjectTable {
     // Slot 0 is never used so that a handle is never 0.
-    std::vector<Slot> slots{Slot{}};
+    std::vector<Slot> entries{Slot{}};
     std::vector<uint32_t> freeSlots;
     int live = 0;
 };
@@ -44,9 +44,9 @@ void ReleaseObjectHandle(uint32_t handle) noexcept
 {
     ObjectTable& table = Objects();
     uint32_t index = handle & kIndexMask;
-    if (index == 0 || index >= table.slots.size())
+    if (index == 0 || index >= table.entries.size())
         return;
-    Slot& slot = table.slots[index];
+    Slot& slot = table.entries[index];
     slot.object = nullptr;
     --table.live;
     // A slot whose generations are used up is retired, never reused.
@@ -70,12 +70,12 @@ int32_t ObjectToHandle(const TObject* object)
         index = table.freeSlots.back();
         table.freeSlots.pop_back();
     } else {
-        if (table.slots.size() > kIndexMask)
+        if (table.entries.size() > kIndexMask)
             throw EOutOfMemory(QStringLiteral("Out of object handles"));
-        index = uint32_t(table.slots.size());
-        table.slots.push_back(Slot{});
+        index = uint32_t(table.entries.size());
+        table.entries.push_back(Slot{});
     }
-    Slot& slot = table.slots[index];
+    Slot& slot = table.entries[index];
     slot.object = const_cast<TObject*>(object);
     ++table.live;
     object->m_handle = (slot.generation << kIndexBits) | index;
@@ -88,9 +88,9 @@ TObject* HandleToObject(int32_t handle) noexcept
         return nullptr;
     const ObjectTable& table = Objects();
     uint32_t index = uint32_t(handle) & kIndexMask;
-    if (index >= table.slots.size())
+    if (index >= table.entries.size())
         return nullptr;
-    const Slot& slot = table.slots[index];
+    const Slot& slot = table.entries[index];
     if (slot.generation != (uint32_t(handle) >> kIndexBits))
         return nullptr;
     return slot.object;

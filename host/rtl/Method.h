@@ -14,6 +14,7 @@
 #include "host/rtl/Object.h"
 #include "host/rtl/Rtti.h"
 
+#include <memory>
 #include <utility>
 
 // Declares an event type: a TEvent with its own C++ type and method type info.
@@ -21,9 +22,9 @@
 #define VELMORA_EVENT_TYPE(Name, ...)                                                   \
     struct Name : ::velmora::TEvent<__VA_ARGS__> {                                      \
         using Base = ::velmora::TEvent<__VA_ARGS__>;                                    \
+        using Base::Base;                                                               \
         Name() noexcept = default;                                                      \
         Name(const Base& event) : Base(event) {}                                        \
-        explicit Name(const ::velmora::TMethod& method) : Base(method) {}               \
         static const ::velmora::TMethodTypeInfo* EventTypeInfo();                       \
     };
 
@@ -60,6 +61,11 @@ class TMethod {
 public:
     TMethod() noexcept = default;
     TMethod(const TMethodCode* code, TObject* data) : m_code(code), m_data(data) {}
+    // A value that owns its data object (the closure of a lambda), shared by copies.
+    TMethod(const TMethodCode* code, std::shared_ptr<TObject> owned)
+        : m_code(code), m_data(owned.get()), m_owned(std::move(owned))
+    {
+    }
 
     const TMethodCode* Code() const noexcept { return m_code; }
     // The data object; nullptr when none was given or it has been destroyed.
@@ -72,6 +78,7 @@ public:
     {
         m_code = nullptr;
         m_data.Reset();
+        m_owned.reset();
     }
 
     // Same code and the same data object (identity survives the object's death).
@@ -83,9 +90,29 @@ public:
 private:
     const TMethodCode* m_code = nullptr;
     TWeakRefBase m_data;
+    std::shared_ptr<TObject> m_owned;
 };
 
 [[noreturn]] void RaiseIncompatibleMethod(const TMethodCode* code);
+
+namespace detail {
+// Holds a callable as the data object of a method value.
+template <class F>
+class ClosureHolder final : public TObject {
+public:
+    explicit ClosureHolder(F fn) : function(std::move(fn)) {}
+    F function;
+};
+
+template <class F, class R, class... A>
+struct ClosureThunk {
+    static R Call(TObject* data, A... args)
+    {
+        return static_cast<ClosureHolder<F>*>(data)->function(std::forward<A>(args)...);
+    }
+    static inline const TMethodCode code{SignatureId<R(A...)>(), reinterpret_cast<void (*)()>(&Call), "closure"};
+};
+} // namespace detail
 
 template <class Sig>
 class TEvent;
@@ -102,6 +129,17 @@ public:
     {
         if (method.Code() && !Accepts(method))
             RaiseIncompatibleMethod(method.Code());
+    }
+
+    // A callable (lambda, function object) for host code: the value owns a
+    // copy of it; copies of the value compare equal, other closures do not.
+    template <class F>
+        requires(std::is_invocable_r_v<R, F&, A...> && !std::is_base_of_v<TMethod, std::decay_t<F>>
+                 && !std::is_same_v<std::decay_t<F>, std::nullptr_t>)
+    TEvent(F&& fn)
+        : TMethod(&detail::ClosureThunk<std::decay_t<F>, R, A...>::code,
+                  std::make_shared<detail::ClosureHolder<std::decay_t<F>>>(std::forward<F>(fn)))
+    {
     }
 
     static bool Accepts(const TMethod& method) noexcept

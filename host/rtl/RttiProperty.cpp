@@ -228,10 +228,4 @@ void TPropInfo::SetMethod(TObject* instance, const TMethod& value) const
     As<void (*)(const TPropInfo&, TObject*, const TMethod&)>(m_setThunk)(*this, instance, value);
 }
 
-void RaiseIncompatibleMethod(const TMethodCode* code)
-{
-    Raise<EInvalidCast>(QStringLiteral("Incompatible method: %1 has another signature"),
-                        QString::fromUtf8(code->name));
-}
-
 } // namespace velmora
