@@ -148,11 +148,11 @@ private:
                 Append(count >= 2 ? m_settings.LongTimeFormat : m_settings.ShortTimeFormat, nesting + 1);
                 break;
             case u'/':
-                m_out += m_settings.DateSeparator;
-                break;
             case u':':
-                m_out += m_settings.TimeSeparator;
-                break;
+                // Separators, like literals, keep the "right after an hour" state: "h:mm".
+                m_out += letter == u'/' ? m_settings.DateSeparator : m_settings.TimeSeparator;
+                i = next;
+                continue;
             default:
                 m_out += QStringView(format).mid(i, count);
                 i = next;

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <cmath>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -234,7 +236,7 @@ TEST(DateFormatStrToDateTime, DateWithOptionalTimeOrTimeAlone)
     EXPECT_EQ(StrToDateTime("2/29/2024"), EncodeDate(2024, 2, 29));
     EXPECT_EQ(StrToDateTime("14:05"), EncodeTime(14, 5, 0, 0));
     EXPECT_EQ(StrToDateTime("12/29/1899 06:00"), -1.25); // before day 0 the time still counts forward
-    for (const double value : {Sample, -1.25, EncodeDateTime(1999, 12, 31, 23, 59, 59, 0)})
+    for (const double value : {EncodeDateTime(2024, 2, 29, 14, 5, 9, 0), -1.25, EncodeDateTime(1999, 12, 31, 23, 59, 59, 0)})
         EXPECT_NEAR(StrToDateTime(DateTimeToStr(value)), value, 0.5 / 86400000) << DateTimeToStr(value).toStdString();
 
     const char* bad[] = {"2/29/202414:05", "2/29/2024 25:00", "2/29/2024 x", "x 14:05", ""};

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <cmath>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>

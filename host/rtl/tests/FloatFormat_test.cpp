@@ -3,6 +3,8 @@
 #include "host/rtl/Exceptions.h"
 
 #include <cmath>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 

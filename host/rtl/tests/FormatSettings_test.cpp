@@ -1,6 +1,8 @@
 #include "host/rtl/FormatSettings.h"
 
 #include <QLocale>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora;

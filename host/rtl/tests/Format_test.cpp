@@ -2,6 +2,8 @@
 
 #include "host/rtl/Exceptions.h"
 
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 

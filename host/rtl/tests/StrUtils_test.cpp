@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <limits>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include "host/rtl/tests/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
