@@ -1,4 +1,6 @@
 // velmora: the command-line runner.
+#include "host/rtl/FormatSettings.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -13,5 +15,7 @@ static int PrintUsage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Number and date texts follow the user's locale.
+    velmora::InitFormatSettingsFromSystem();
     return PrintUsage();
 }
