@@ -270,8 +270,9 @@ TEST(ObjectBinary, DamagedStreamsRaiseReadError)
         const char* message;
     };
     QByteArray badKind = bytes;
-    badKind[bytes.indexOf('S') + 1] = char(99);
-    QByteArray hugeString = bytes.left(bytes.indexOf('S') + 2) + QByteArray("\xFF\xFF\xFF\xFF\x0F", 5);
+    const qsizetype valueTag = bytes.indexOf("\x01S") + 2; // after the property name "S"
+    badKind[valueTag] = char(99);
+    QByteArray hugeString = bytes.left(valueTag + 1) + QByteArray("\xFF\xFF\xFF\xFF\x0F", 5);
     QByteArray deep = bytes.left(5);
     for (int i = 0; i < 300; ++i)
         deep += QByteArray("\xF0\x02TA\x00\x00", 6);

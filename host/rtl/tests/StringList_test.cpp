@@ -12,6 +12,14 @@ using namespace velmora;
 
 namespace {
 
+// Records the notifications it receives as method values.
+class ChangeListener : public TObject {
+public:
+    QStringList events;
+    void Changing(TObject*) { events << "changing"; }
+    void Changed(TObject* sender) { events << QString("change %1").arg(static_cast<TStringList*>(sender)->Count()); }
+};
+
 QStringList Lines(const TStrings& list)
 {
     return list.ToStringList();
@@ -85,7 +93,7 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(list.IndexOfName("LEFT"), 0);
     list.SetValues("Top", "5");
     list.SetValues("left", "20");
-    EXPECT_EQ(Lines(list), QStringList({"Left=20", "Caption=a=b", "plain", "Top=5"}));
+    EXPECT_EQ(Lines(list), QStringList({"left=20", "Caption=a=b", "plain", "Top=5"}));
     list.SetValues("Caption", "");
     EXPECT_EQ(list.IndexOfName("Caption"), -1);
 }
@@ -110,7 +118,7 @@ TEST(StringList, SortedListsPlaceItemsAndApplyDuplicates)
 {
     const std::vector<DuplicatesCase> cases = {
         {dupIgnore, {"apple", "Banana", "cherry"}, false},
-        {dupAccept, {"apple", "Banana", "banana", "cherry"}, false},
+        {dupAccept, {"apple", "banana", "Banana", "cherry"}, false}, // before its equal
         {dupError, {"apple", "Banana", "cherry"}, true},
     };
     for (const DuplicatesCase& c : cases) {
@@ -183,9 +191,10 @@ TEST(StringList, IndexErrorsNameTheIndex)
 TEST(StringList, NotificationsWaitForTheLastEndUpdate)
 {
     TStringList list;
-    QStringList events;
-    list.OnChanging = [&](TStringList&) { events << "changing"; };
-    list.OnChange = [&](TStringList& sender) { events << QString("change %1").arg(sender.Count()); };
+    ChangeListener listener;
+    QStringList& events = listener.events;
+    list.OnChanging = MakeMethod<&ChangeListener::Changing>(&listener);
+    list.OnChange = MakeMethod<&ChangeListener::Changed>(&listener);
     list.Add("a");
     EXPECT_EQ(events, QStringList({"changing", "change 1"}));
     events.clear();
@@ -201,9 +210,9 @@ TEST(StringList, NotificationsWaitForTheLastEndUpdate)
 
 TEST(StringList, ObjectsTravelWithTheirLines)
 {
-    int a = 0, b = 0;
-    auto* objectA = reinterpret_cast<TObject*>(&a);
-    auto* objectB = reinterpret_cast<TObject*>(&b);
+    TObject a, b;
+    TObject* objectA = &a;
+    TObject* objectB = &b;
     TStringList list;
     list.AddObject("b", objectB);
     list.AddObject("a", objectA);
