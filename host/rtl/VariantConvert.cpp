@@ -179,11 +179,11 @@ QString Variant::ToString() const
     case varUInt64:
         return QString::number(v.m_payload.u64);
     case varSingle:
-        return FloatText(v.m_payload.f, 7, DecimalSeparator());
+        return SingleText(v.m_payload.f);
     case varDouble:
-        return FloatText(v.m_payload.d, 15, DecimalSeparator());
+        return DoubleText(v.m_payload.d);
     case varCurrency:
-        return CurrencyText(v.RawCurrency(), DecimalSeparator());
+        return CurrencyText(v.RawCurrency());
     case varDate:
         return DateTimeText(v.m_payload.d);
     case varBoolean:

@@ -1,13 +1,15 @@
 // Shared helpers of the Variant implementation: the host error texts,
-// rounding, reading numbers from text and the text form of numbers and dates.
+// rounding and reading numbers from text; the text forms of numbers and dates
+// come from the shared formatting functions.
 #include "host/rtl/VariantDetail.h"
 
+#include "host/rtl/DateFormat.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FloatFormat.h"
+#include "host/rtl/FormatSettings.h"
 
-#include <QDate>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace velmora::variant_detail {
@@ -68,7 +70,7 @@ bool FitsInt32(int64_t value) noexcept
 
 QChar DecimalSeparator()
 {
-    return QLatin1Char('.');
+    return FormatSettings().DecimalSeparator;
 }
 
 namespace {
@@ -269,112 +271,32 @@ std::optional<bool> ParseBooleanWord(const QString& text)
     return std::nullopt;
 }
 
-QString FloatText(double value, int significantDigits, QChar decimalSeparator)
+QString DoubleText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
-
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", significantDigits - 1, value);
-    // buffer: [-]d.ddddde[+-]xx
-    const char* p = buffer;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    std::string digits;
-    while (*p && *p != 'e') {
-        if (*p != '.')
-            digits.push_back(*p);
-        ++p;
-    }
-    const int exponent = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    QString out;
-    if (negative)
-        out += QLatin1Char('-');
-    if (exponent >= significantDigits || exponent < -4) {
-        out += QLatin1Char(digits[0]);
-        if (digits.size() > 1) {
-            out += decimalSeparator;
-            out += QLatin1String(digits.data() + 1, qsizetype(digits.size() - 1));
-        }
-        out += QLatin1Char('E');
-        out += QString::number(exponent);
-        return out;
-    }
-    if (exponent < 0) {
-        out += QLatin1Char('0');
-        out += decimalSeparator;
-        out += QString(-exponent - 1, QLatin1Char('0'));
-        out += QLatin1String(digits.data(), qsizetype(digits.size()));
-        return out;
-    }
-    const size_t integerDigits = size_t(exponent) + 1;
-    if (digits.size() <= integerDigits) {
-        out += QLatin1String(digits.data(), qsizetype(digits.size()));
-        out += QString(qsizetype(integerDigits - digits.size()), QLatin1Char('0'));
-        return out;
-    }
-    out += QLatin1String(digits.data(), qsizetype(integerDigits));
-    out += decimalSeparator;
-    out += QLatin1String(digits.data() + integerDigits, qsizetype(digits.size() - integerDigits));
-    return out;
+    return FloatToStr(value);
 }
 
-QString CurrencyText(Currency value, QChar decimalSeparator)
+QString SingleText(float value)
 {
-    const bool negative = value.scaled < 0;
-    // Negate in unsigned arithmetic: the most negative value has no positive twin.
-    const uint64_t magnitude = negative ? 0 - uint64_t(value.scaled) : uint64_t(value.scaled);
-    QString out;
-    if (negative)
-        out += QLatin1Char('-');
-    out += QString::number(magnitude / 10000);
-    uint64_t fraction = magnitude % 10000;
-    if (fraction != 0) {
-        int width = 4;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --width;
-        }
-        out += decimalSeparator;
-        out += QStringLiteral("%1").arg(fraction, width, 10, QLatin1Char('0'));
-    }
-    return out;
+    // A Single carries about seven significant digits; more would show binary noise.
+    return FloatToStrF(value, ffGeneral, 7, 0);
+}
+
+QString CurrencyText(Currency value)
+{
+    return CurrToStr(value);
 }
 
 QString DateTimeText(double dateTime)
 {
-    if (!std::isfinite(dateTime) || std::abs(dateTime) > 2958466.0)
-        RaiseFloatInvalid();
-    // Before the epoch the whole part counts days back and the fraction is still the time.
-    double fraction = std::abs(dateTime - std::trunc(dateTime));
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(std::trunc(dateTime)));
-    QString text = QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year(), 4, 10, QLatin1Char('0'));
-    const int64_t milliseconds = int64_t(RoundHalfEven(fraction * 86400000.0));
-    if (milliseconds != 0) {
-        const int64_t seconds = milliseconds / 1000;
-        const int hour = int(seconds / 3600) % 24;
-        const int minute = int(seconds / 60 % 60);
-        const int second = int(seconds % 60);
-        const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-        text += QStringLiteral(" %1:%2:%3 %4")
-                    .arg(hour12)
-                    .arg(minute, 2, 10, QLatin1Char('0'))
-                    .arg(second, 2, 10, QLatin1Char('0'))
-                    .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
-    }
-    return text;
+    return DateTimeToStr(dateTime);
 }
 
 std::optional<double> ParseDateTime(const QString& text)
 {
+    TDateTime value = 0;
+    if (TryStrToDateTime(text, value))
+        return value;
     return ParseNumber(text, DecimalSeparator());
 }
 

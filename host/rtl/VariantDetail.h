@@ -30,7 +30,7 @@ int64_t RoundToInt64(double value);
 int32_t RoundToInt32(double value);
 bool FitsInt32(int64_t value) noexcept;
 
-// The decimal separator that text conversions read and write.
+// The decimal separator of the process-wide format settings.
 QChar DecimalSeparator();
 
 // Reads a decimal number: blanks around it, an optional sign, digits with at
@@ -42,12 +42,12 @@ std::optional<int64_t> ParseInteger(const QString& text);
 // "True"/"False" without regard to case; empty otherwise.
 std::optional<bool> ParseBooleanWord(const QString& text);
 
-// The general text form of a float with the given significant digits:
-// fixed notation unless the exponent is 15 or more or below -4, then "1.5E-5".
-QString FloatText(double value, int significantDigits, QChar decimalSeparator);
-QString CurrencyText(Currency value, QChar decimalSeparator);
+// The text forms of floats, currency and dates, in the process-wide format settings.
+QString DoubleText(double value);
+QString SingleText(float value);
+QString CurrencyText(Currency value);
 QString DateTimeText(double dateTime);
-// A date-time from text: a number, or a date and/or time in the current formats.
+// A date-time from text: a date and/or time in the current formats, or a number.
 std::optional<double> ParseDateTime(const QString& text);
 
 } // namespace velmora::variant_detail

@@ -1,6 +1,7 @@
 // The host conversions of a Variant: text, numbers, Boolean, Currency, AsType,
 // the dump text, and the value semantics of copying and references.
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/FormatSettings.h"
 #include "host/rtl/Variant.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ public:
 private:
     bool* m_destroyed;
 };
+
+bool SameAs(const Variant& v, double expected)
+{
+    return v.Type() == varDouble && v.RawDouble() == expected;
+}
 
 struct TextCase {
     Variant value;
@@ -75,6 +81,35 @@ TEST(VariantConvert, ToStringOfEachKind)
         SCOPED_TRACE(VarTypeName(c.value.Type()).toStdString() + " " + c.text.toStdString());
         EXPECT_EQ(c.value.ToString(), c.text);
     }
+}
+
+namespace {
+// Switches the process-wide settings to a comma decimal separator for one test.
+class VariantCommaDecimals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = FormatSettings();
+        FormatSettings().DecimalSeparator = u',';
+        FormatSettings().ThousandSeparator = u'.';
+    }
+    void TearDown() override { FormatSettings() = m_saved; }
+
+private:
+    TFormatSettings m_saved;
+};
+} // namespace
+
+TEST_F(VariantCommaDecimals, TextConversionsUseTheCurrentDecimalSeparator)
+{
+    EXPECT_EQ(Variant(1.5).ToString(), "1,5");
+    EXPECT_EQ(Variant::FromSingle(0.25f).ToString(), "0,25");
+    EXPECT_EQ(Cy(2.75).ToString(), "2,75");
+    EXPECT_DOUBLE_EQ(Variant("2,5").ToDouble(), 2.5);
+    EXPECT_EQ(Variant("2,5").ToInt(), 2);
+    EXPECT_THROW(Variant("2.5").ToDouble(), EVariantTypeCastError);
+    EXPECT_TRUE(Variant("10,5") > Variant(10));
+    EXPECT_TRUE(SameAs(Variant("1,5") + Variant(1), 2.5));
 }
 
 TEST(VariantConvert, ToStringRefusesValuesWithoutText)
