@@ -20,6 +20,8 @@ struct TLabelFixup {
 struct TLabelSpec {
     QString Name;
     int Index = -1; // -1 while undefined; else the index of the instruction before the target
+    // A label defined before the first instruction also has index -1, so definition is kept apart.
+    bool Defined = false;
     std::vector<TLabelFixup> Fixups;
 };
 

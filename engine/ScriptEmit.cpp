@@ -24,6 +24,7 @@ void TluScript::DefineLabel(const QString& name)
 {
     TLabelSpec& label = m_labels.FindOrAdd(name);
     label.Index = LastIndex();
+    label.Defined = true;
     for (const TLabelFixup& fixup : label.Fixups)
         fixup.Record->IntArg = label.Index + 1;
     label.Fixups.clear();
@@ -34,7 +35,7 @@ int TluScript::ReferenceLabel(const QString& name)
 {
     TLabelSpec& label = m_labels.FindOrAdd(name);
     TSimplifiedCode* last = m_code.Last();
-    if (label.Index >= 0) {
+    if (label.Defined) {
         if (last)
             last->IntArg = label.Index + 1;
         return label.Index + 1;

@@ -34,6 +34,17 @@ TEST(ScriptLabels, ReferencesBeforeAndAfterDefinitionLandOnTheNextInstruction)
     EXPECT_TRUE(script.FindLabel(QStringLiteral("lOoP"))->Fixups.empty());
 }
 
+TEST(ScriptLabels, ALabelBeforeTheFirstInstructionCountsAsDefined)
+{
+    TluScript script;
+    Emitter e(script);
+    script.DefineLabel(QStringLiteral("Start"));
+    TSimplifiedCode& first = e.PushInt(1);
+    TSimplifiedCode& jump = e.Jump(inJump, QStringLiteral("Start"));
+    EXPECT_EQ(jump.IntArg, first.Index);
+    EXPECT_TRUE(script.FindLabel(QStringLiteral("Start"))->Fixups.empty());
+}
+
 TEST(ScriptLabels, LinkTurnsOperandsIntoInstructionReferences)
 {
     ScriptFixture f([](Emitter& e) {
