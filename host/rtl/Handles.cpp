@@ -64,6 +64,8 @@ int32_t ObjectToHandle(const TObject* object)
         return 0;
     if (object->m_handle)
         return int32_t(object->m_handle);
+    if (object->m_released)
+        return 0; // being destroyed: scripts must not get hold of it
     ObjectTable& table = Objects();
     uint32_t index;
     if (!table.freeSlots.empty()) {

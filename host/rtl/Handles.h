@@ -21,7 +21,8 @@ namespace velmora {
 constexpr int32_t kObjectHandleMax = 0x3FFFFFFF;
 constexpr int32_t kClassHandleBase = 0x40000000;
 
-// The object's handle, issued on first use; 0 for nullptr. Raises
+// The object's handle, issued on first use; 0 for nullptr and for an object
+// whose destruction has begun. Raises
 // EOutOfMemory when every handle slot has been used up.
 int32_t ObjectToHandle(const TObject* object);
 // The live object of the handle; nullptr for 0, a stale handle, a class

@@ -25,6 +25,7 @@ TObject::~TObject()
 
 void TObject::ReleaseReferences() noexcept
 {
+    m_released = true;
     if (m_handle) {
         detail::ReleaseObjectHandle(m_handle);
         m_handle = 0;
@@ -69,6 +70,11 @@ TWeakRefBase::TWeakRefBase(const TObject* object)
 {
     if (!object)
         return;
+    if (object->m_released) {
+        // The object is being destroyed: the reference is born expired.
+        m_control = new detail::WeakControl{nullptr, 1};
+        return;
+    }
     if (!object->m_weak) {
         object->m_weak = new detail::WeakControl{const_cast<TObject*>(object), 1};
     }

@@ -81,6 +81,9 @@ private:
     friend int32_t ObjectToHandle(const TObject* object);
     mutable detail::WeakControl* m_weak = nullptr;
     mutable uint32_t m_handle = 0;
+    // Set once references are released: a dying object gets no new handle,
+    // and weak references made to it start out expired.
+    bool m_released = false;
 };
 
 // Frees the object and sets the pointer to nullptr (nullptr is allowed).

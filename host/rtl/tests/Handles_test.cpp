@@ -89,11 +89,17 @@ TEST(Handles, ComponentHandleIsGoneBeforeItsNotificationsRun)
         using TComponent::TComponent;
         int32_t watchedHandle = 0;
         TObject* seenDuringRemoval = reinterpret_cast<TObject*>(1);
+        int32_t newHandleDuringRemoval = -1;
+        bool weakRefBornExpired = false;
         void Notification(TComponent* c, TOperation op) override
         {
             TComponent::Notification(c, op);
-            if (op == opRemove && watchedHandle)
+            if (op == opRemove && watchedHandle) {
                 seenDuringRemoval = HandleToObject(watchedHandle);
+                // Nor can a fresh handle or weak reference reach the dying component.
+                newHandleDuringRemoval = ObjectToHandle(c);
+                weakRefBornExpired = TWeakRef<TComponent>(c).IsExpired();
+            }
         }
     };
     Watcher watcher(nullptr);
@@ -102,6 +108,8 @@ TEST(Handles, ComponentHandleIsGoneBeforeItsNotificationsRun)
     target->FreeNotification(&watcher);
     target->Free();
     EXPECT_EQ(watcher.seenDuringRemoval, nullptr);
+    EXPECT_EQ(watcher.newHandleDuringRemoval, 0);
+    EXPECT_TRUE(watcher.weakRefBornExpired);
     EXPECT_EQ(HandleToObject(watcher.watchedHandle), nullptr);
 }
 
