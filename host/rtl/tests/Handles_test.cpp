@@ -38,9 +38,10 @@ TEST(Handles, StaleHandlesResolveToNilEvenAfterTheSlotIsReused)
     EXPECT_EQ(LiveObjectHandleCount(), before);
     EXPECT_EQ(HandleToObject(stale), nullptr);
 
-    // The next objects reuse the slot with a new generation.
+    // The next objects reuse the slot with a new generation; past the last
+    // generation the slot is retired, so no handle ever comes back.
     std::set<int32_t> seen{stale};
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 2100; ++i) {
         auto* next = new TList;
         int32_t handle = ObjectToHandle(next);
         EXPECT_TRUE(seen.insert(handle).second) << "handle issued twice: " << handle;
