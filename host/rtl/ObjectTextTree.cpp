@@ -81,6 +81,20 @@ TStreamValue TStreamValue::SetOf(const QStringList& names)
     return v;
 }
 
+TStreamValue TStreamValue::MakeList()
+{
+    TStreamValue v;
+    v.kind = TStreamValueKind::List;
+    return v;
+}
+
+TStreamValue TStreamValue::MakeCollection()
+{
+    TStreamValue v;
+    v.kind = TStreamValueKind::Collection;
+    return v;
+}
+
 TStreamValue TStreamValue::MakeList(std::vector<TStreamValue> items)
 {
     TStreamValue v;

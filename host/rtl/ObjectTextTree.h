@@ -69,8 +69,10 @@ struct TStreamValue {
     static TStreamValue Boolean(bool value);
     static TStreamValue Bytes(const QByteArray& data);
     static TStreamValue SetOf(const QStringList& names);
-    static TStreamValue MakeList(std::vector<TStreamValue> items = {});
-    static TStreamValue MakeCollection(std::vector<TStreamCollectionItem> items = {});
+    static TStreamValue MakeList();
+    static TStreamValue MakeList(std::vector<TStreamValue> items);
+    static TStreamValue MakeCollection();
+    static TStreamValue MakeCollection(std::vector<TStreamCollectionItem> items);
 
     friend bool operator==(const TStreamValue& a, const TStreamValue& b);
 };
