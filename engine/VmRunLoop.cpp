@@ -166,6 +166,8 @@ void TluVirtualMachine::RunInitialization()
 
 void TluVirtualMachine::DebugChecks()
 {
+    if (m_halting)
+        return;
     if (m_stepPending) {
         const int row = m_next ? m_next->Row() : -1;
         if (row != m_stepLine) {

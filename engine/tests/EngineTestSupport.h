@@ -90,6 +90,15 @@ public:
         ins.IntArg = s.ReferenceLabel(routine);
         return ins;
     }
+    // try ... finally/except ... end: the handler part starts at the next
+    // instruction appended after Handler(), the block ends after EndTry().
+    TSimplifiedCode& Try(TInstruction kind) { return Op(kind); }
+    void Handler(TSimplifiedCode& block) { block.IntArg = s.LastIndex() + 1; }
+    void EndTry(TSimplifiedCode& block) { block.IntArg3 = s.LastIndex() + 1; }
+    TSimplifiedCode& StoreGlobal(int index)
+    {
+        return Op(inStoreGlobalVar, index);
+    }
     // Global code: reserves cells for the declared globals.
     void Globals(const QStringList& names)
     {
