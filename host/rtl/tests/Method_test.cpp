@@ -227,6 +227,10 @@ TEST(VariantAdapter, FunctionEventsReturnTheConvertedResult)
     TRecordingReceiver receiver(nullptr);
     receiver.replacement = Variant(QStringLiteral("changed"));
     receiver.result = Variant(1);
+    const TMethodTypeInfo* type = TMethodQueryEvent::EventTypeInfo();
+    EXPECT_EQ(type->MethodKind(), mkFunction);
+    EXPECT_EQ(type->ResultType(), u"Boolean");
+    EXPECT_TRUE(type->Param(1).IsConst());
     TMethodQueryEvent query = BindVariantEvent<TMethodQueryEvent>(&receiver);
     QString reply = QStringLiteral("before");
     EXPECT_TRUE(query(&button, QStringLiteral("question"), reply));

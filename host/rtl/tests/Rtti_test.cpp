@@ -168,8 +168,9 @@ TEST(Rtti, PropListIsSortedByNameWithKindsDefaultsAndStoredFlags)
         EXPECT_EQ(list[i]->Kind(), expected[i].kind);
         EXPECT_EQ(list[i]->PropType()->Name(), QLatin1String(expected[i].typeName));
         EXPECT_EQ(list[i]->HasDefault(), expected[i].hasDefault);
-        if (expected[i].hasDefault)
+        if (expected[i].hasDefault) {
             EXPECT_EQ(list[i]->Default(), expected[i].defaultValue);
+        }
         EXPECT_EQ(list[i]->IsStoredConstant(), expected[i].storedConstant);
     }
     // The ancestor keeps its own default for the redeclared property.
