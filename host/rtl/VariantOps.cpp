@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace velmora {
 
@@ -211,10 +212,33 @@ Variant Arithmetic(ArithOp op, const Num& a, const Num& b)
     return IntResult(result, a.wide || b.wide);
 }
 
+// Integer and Double, the kinds the machine meets most, in any mix; empty for
+// every other pair.
+inline std::optional<Variant> FastArithmetic(ArithOp op, const Variant& a, const Variant& b)
+{
+    const uint16_t ta = a.Type();
+    const uint16_t tb = b.Type();
+    if (ta == varInteger && tb == varInteger) {
+        const int64_t x = a.RawInt();
+        const int64_t y = b.RawInt();
+        // Products of two 32-bit values always fit 64 bits.
+        const int64_t result = op == ArithOp::Add ? x + y : op == ArithOp::Sub ? x - y : x * y;
+        return IntResult(result, false);
+    }
+    if ((ta == varDouble || ta == varInteger) && (tb == varDouble || tb == varInteger)) {
+        const double x = ta == varDouble ? a.RawDouble() : double(a.RawInt());
+        const double y = tb == varDouble ? b.RawDouble() : double(b.RawInt());
+        return Variant(CheckFloat(ApplyDouble(op, x, y), x, y));
+    }
+    return std::nullopt;
+}
+
 Variant ArithmeticOf(ArithOp op, const Variant& left, const Variant& right)
 {
     const Variant& a = left.DerefAll();
     const Variant& b = right.DerefAll();
+    if (auto fast = FastArithmetic(op, a, b))
+        return std::move(*fast);
     if (a.IsNull() || b.IsNull())
         return Variant::Null();
     if (IsInterfaceOrArray(a) || IsInterfaceOrArray(b))
@@ -419,16 +443,32 @@ Num ToComparable(const Variant& v, const Variant& other)
     return ToNum(v);
 }
 
+// Integer and Double in any mix, and two texts of the same kind; empty otherwise.
+inline std::optional<VarRelation> FastCompare(const Variant& a, const Variant& b)
+{
+    const uint16_t ta = a.Type();
+    const uint16_t tb = b.Type();
+    if (ta == varInteger && tb == varInteger)
+        return Relation(a.RawInt(), b.RawInt());
+    if ((ta == varDouble || ta == varInteger) && (tb == varDouble || tb == varInteger)) {
+        // Every Integer is exact in a double.
+        const double x = ta == varDouble ? a.RawDouble() : double(a.RawInt());
+        const double y = tb == varDouble ? b.RawDouble() : double(b.RawInt());
+        return Relation(x, y);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Variant operator+(const Variant& a, const Variant& b)
 {
-    if (a.Type() == varInteger && b.Type() == varInteger)
-        return IntResult(int64_t(a.RawInt()) + b.RawInt(), false);
-    if (a.Type() == varDouble && b.Type() == varDouble)
-        return Variant(CheckFloat(a.RawDouble() + b.RawDouble(), a.RawDouble(), b.RawDouble()));
+    if (auto fast = FastArithmetic(ArithOp::Add, a, b))
+        return std::move(*fast);
     const Variant& x = a.DerefAll();
     const Variant& y = b.DerefAll();
+    if (auto fast = FastArithmetic(ArithOp::Add, x, y))
+        return std::move(*fast);
     if (IsTextOrEmpty(x) && IsTextOrEmpty(y) && (x.IsText() || y.IsText()))
         return Concatenate(x, y);
     return ArithmeticOf(ArithOp::Add, x, y);
@@ -436,19 +476,15 @@ Variant operator+(const Variant& a, const Variant& b)
 
 Variant operator-(const Variant& a, const Variant& b)
 {
-    if (a.Type() == varInteger && b.Type() == varInteger)
-        return IntResult(int64_t(a.RawInt()) - b.RawInt(), false);
-    if (a.Type() == varDouble && b.Type() == varDouble)
-        return Variant(CheckFloat(a.RawDouble() - b.RawDouble(), a.RawDouble(), b.RawDouble()));
+    if (auto fast = FastArithmetic(ArithOp::Sub, a, b))
+        return std::move(*fast);
     return ArithmeticOf(ArithOp::Sub, a, b);
 }
 
 Variant operator*(const Variant& a, const Variant& b)
 {
-    if (a.Type() == varInteger && b.Type() == varInteger)
-        return IntResult(int64_t(a.RawInt()) * b.RawInt(), false);
-    if (a.Type() == varDouble && b.Type() == varDouble)
-        return Variant(CheckFloat(a.RawDouble() * b.RawDouble(), a.RawDouble(), b.RawDouble()));
+    if (auto fast = FastArithmetic(ArithOp::Mul, a, b))
+        return std::move(*fast);
     return ArithmeticOf(ArithOp::Mul, a, b);
 }
 
@@ -545,12 +581,12 @@ Variant VarShr(const Variant& a, const Variant& b)
 
 VarRelation VarCompare(const Variant& left, const Variant& right)
 {
-    if (left.Type() == varInteger && right.Type() == varInteger)
-        return Relation(left.RawInt(), right.RawInt());
-    if (left.Type() == varDouble && right.Type() == varDouble)
-        return Relation(left.RawDouble(), right.RawDouble());
+    if (auto fast = FastCompare(left, right))
+        return *fast;
     const Variant& a = left.DerefAll();
     const Variant& b = right.DerefAll();
+    if (auto fast = FastCompare(a, b))
+        return *fast;
     if (a.IsNull() || b.IsNull())
         return a.IsNull() && b.IsNull() ? VarRelation::Equal : VarRelation::NotEqual;
     if (IsInterfaceOrArray(a) || IsInterfaceOrArray(b)) {
@@ -562,9 +598,9 @@ VarRelation VarCompare(const Variant& left, const Variant& right)
         return a.RawInterface() == b.RawInterface() ? VarRelation::Equal : VarRelation::NotEqual;
     }
     if (IsTextOrEmpty(a) && IsTextOrEmpty(b)) {
-        const int order = QString::compare(a.IsText() ? a.RawText() : QString(), b.IsText() ? b.RawText() : QString(),
-                                           Qt::CaseSensitive);
-        return Relation(order, 0);
+        const QStringView x = a.IsText() ? QStringView(a.RawText()) : QStringView();
+        const QStringView y = b.IsText() ? QStringView(b.RawText()) : QStringView();
+        return Relation(x.compare(y, Qt::CaseSensitive), 0);
     }
     return CompareNumbers(ToComparable(a, b), ToComparable(b, a));
 }
