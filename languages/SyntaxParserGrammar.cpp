@@ -233,6 +233,105 @@ private:
     const std::vector<UnknownReference>& m_unknownNames;
 };
 
+// The characters a single-character test accepts (folded), when the element is one.
+bool CharacterTestSet(const CompiledGrammar& grammar, const GrammarElement& element, FoldedCharSet& set)
+{
+    switch (element.kind) {
+    case ElementKind::Literal:
+        set.Add(element.ch);
+        return true;
+    case ElementKind::Letter:
+        for (char16_t c = u'A'; c <= u'Z'; ++c) {
+            set.Add(c);
+        }
+        set.Add(u'_');
+        return true;
+    case ElementKind::Digit:
+        for (char16_t c = u'0'; c <= u'9'; ++c) {
+            set.Add(c);
+        }
+        return true;
+    case ElementKind::CharSet: {
+        const FoldedCharSet& inner = grammar.charSets[element.arg];
+        set.ascii[0] |= inner.ascii[0];
+        set.ascii[1] |= inner.ascii[1];
+        for (QChar c : inner.others) {
+            set.Add(c.unicode());
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Replaces a choice between single characters by one set test, and a
+// repetition of one character test by a loop over characters. The elements
+// of an inner sequence are stored before those of the sequence holding it,
+// so one forward pass fuses nested groups inside out.
+void FuseCharacterTests(CompiledGrammar& grammar)
+{
+    for (GrammarElement& element : grammar.elements) {
+        FoldedCharSet set;
+        bool fusable = false;
+        if (element.kind == ElementKind::Choice) {
+            fusable = true;
+            for (int a = 0; a < element.count && fusable; ++a) {
+                const GrammarSequence& alternative = grammar.sequences[grammar.alternatives[element.arg + a]];
+                fusable = alternative.count == 1
+                    && CharacterTestSet(grammar, grammar.elements[alternative.first], set);
+            }
+            if (fusable) {
+                element = {ElementKind::CharSet, 0, int(grammar.charSets.size()), 0};
+            }
+        } else if (element.kind == ElementKind::Repeat) {
+            const GrammarSequence& body = grammar.sequences[element.arg];
+            fusable = body.count == 1 && CharacterTestSet(grammar, grammar.elements[body.first], set);
+            if (fusable) {
+                element = {ElementKind::RepeatChars, 0, int(grammar.charSets.size()), 0};
+            }
+        }
+        if (fusable) {
+            grammar.charSets.push_back(std::move(set));
+        }
+    }
+}
+
+// Marks the compound elements whose inside can add nodes to the tree.
+void MarkNodeCreators(CompiledGrammar& grammar)
+{
+    const int count = int(grammar.sequences.size());
+    std::vector<bool> addsNodes(count, false);
+    // A sequence's inner sequences have higher indexes: go backwards.
+    for (int s = count - 1; s >= 0; --s) {
+        const GrammarSequence& sequence = grammar.sequences[s];
+        bool adds = false;
+        for (int i = 0; i < sequence.count; ++i) {
+            GrammarElement& element = grammar.elements[sequence.first + i];
+            switch (element.kind) {
+            case ElementKind::RuleRef:
+            case ElementKind::TestChar:
+                adds = true;
+                break;
+            case ElementKind::Optional:
+            case ElementKind::Repeat:
+            case ElementKind::Group:
+                element.addsNodes = addsNodes[element.arg];
+                break;
+            case ElementKind::Choice:
+                for (int a = 0; a < element.count; ++a) {
+                    element.addsNodes = element.addsNodes || addsNodes[grammar.alternatives[element.arg + a]];
+                }
+                break;
+            default:
+                break;
+            }
+            adds = adds || element.addsNodes;
+        }
+        addsNodes[s] = adds;
+    }
+}
+
 void AddCharacter(SequenceGuard& guard, char16_t folded)
 {
     if (folded < 128) {
@@ -285,6 +384,14 @@ void ComputeGuards(CompiledGrammar& grammar)
         case ElementKind::Digit:
             AddRange(guard, u'0', u'9');
             break;
+        case ElementKind::CharSet:
+        case ElementKind::RepeatChars: {
+            const FoldedCharSet& set = grammar.charSets[first.arg];
+            guard.ascii[0] = set.ascii[0];
+            guard.ascii[1] = set.ascii[1];
+            guard.otherChars = !set.others.isEmpty();
+            break;
+        }
         case ElementKind::Group:
         case ElementKind::Repeat:
             return copyFrom(first.arg, false);
@@ -419,6 +526,8 @@ CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules)
         BodyCompiler compiler(grammar, rules, r, compiled, unknownNames);
         grammar.ruleSequences.push_back(compiler.Compile(0, int(compiled.size()), false, 0));
     }
+    FuseCharacterTests(grammar);
+    MarkNodeCreators(grammar);
     ComputeGuards(grammar);
     return grammar;
 }

@@ -39,20 +39,50 @@ enum class ElementKind : std::uint8_t {
     Group,           // " ": a literal text
     RuleRef,         // <name>
     GrammarError,    // a malformed part: raises when reached
+    // Fused forms, same outcome as what they replace, without a frame per character:
+    CharSet,         // { | } whose alternatives each test one character (@, #, a literal)
+    RepeatChars,     // ( ) whose body is one such character test
 };
 
 struct GrammarElement {
     ElementKind kind;
     char16_t ch;       // Literal: the folded character
     std::int32_t arg;  // sequence (Optional, Repeat, Group), first alternative (Choice),
-                       // rule (RuleRef), class (CharClass), message (GrammarError)
+                       // rule (RuleRef), class (CharClass), message (GrammarError),
+                       // character set (CharSet, RepeatChars)
     std::int32_t count;  // Choice: number of alternatives
+    // Optional, Repeat, Group, Choice: the inside may create nodes or run a
+    // handler (a rule reference or `&`), so a failed attempt has to remove
+    // children; without it the matcher need not remember the children.
+    bool addsNodes = false;
 };
 
 struct GrammarSequence {
     std::int32_t first;  // index of the first element
     std::int32_t count;
     std::int32_t rule;   // the rule whose body holds the sequence
+};
+
+// Characters compared after folding a-z to upper case.
+struct FoldedCharSet {
+    std::uint64_t ascii[2] = {0, 0};
+    QString others;  // folded characters from 128 up
+
+    void Add(char16_t folded)
+    {
+        if (folded < 128) {
+            ascii[folded >> 6] |= std::uint64_t(1) << (folded & 63);
+        } else if (!others.contains(QChar(folded))) {
+            others.append(QChar(folded));
+        }
+    }
+    bool Contains(char16_t folded) const
+    {
+        if (folded < 128) {
+            return (ascii[folded >> 6] >> (folded & 63)) & 1;
+        }
+        return !others.isEmpty() && others.contains(QChar(folded));
+    }
 };
 
 // What the first character of a sequence must be for the sequence to have
@@ -82,6 +112,7 @@ struct CompiledGrammar {
     std::vector<std::int32_t> alternatives;  // sequence of each alternative of each choice
     std::vector<QString> errors;            // messages of the error elements
     std::vector<std::int32_t> ruleSequences;  // body sequence of each rule
+    std::vector<FoldedCharSet> charSets;
 };
 
 // The parts of one grammar line.

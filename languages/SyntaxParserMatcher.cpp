@@ -123,24 +123,30 @@ void ParseMachine::SkipCommentsAt()
 
 ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
 {
+    if (m_top == m_frames.size()) {
+        m_frames.resize(m_frames.size() * 2 + 64);
+    }
+    // Only the sequence fields are set; the element fields are written by
+    // each compound element before it reads them.
+    Frame* frame = &m_frames[m_top++];
     const GrammarSequence& entry = m_grammar->sequences[sequence];
-    const GrammarElement* first = m_grammar->elements.data() + entry.first;
-    Frame frame{};
-    frame.ip = first;
-    frame.end = first + entry.count;
-    frame.node = node;
-    frame.rule = entry.rule;
-    m_frames.push_back(frame);
+    frame->ip = m_grammar->elements.data() + entry.first;
+    frame->end = frame->ip + entry.count;
+    frame->node = node;
+    frame->rule = entry.rule;
     SkipComments();
-    return &m_frames.back();
+    return frame;
 }
 
-ParseMachine::ChildMark ParseMachine::Mark(TNoTerminalNode* node) const
+inline ParseMachine::ChildMark ParseMachine::Mark(TNoTerminalNode* node, bool addsNodes) const
 {
+    if (!addsNodes && !m_alwaysMark) {
+        return {nullptr, -1, 0};
+    }
     return {node->m_nodes.m_last, node->m_nodes.m_count, m_parser.m_arena.Top()};
 }
 
-void ParseMachine::Truncate(TNoTerminalNode* node, const ChildMark& mark)
+void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
 {
     TNoTerminalNodes& children = node->m_nodes;
     if (children.m_count != mark.count) {
@@ -202,12 +208,13 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
     m_ruleDepth = 0;
     m_maxRuleDepth = m_parser.MaxNestingDepth();
     m_treeEdited = false;
+    m_alwaysMark = bool(m_parser.OnComment);
     m_guardsEnabled = m_parser.FirstCharGuards();
     // A rule reference creates a node even when it fails at once; a node
     // handler must see it, so guards that skip rule references are off then.
     m_guardsThroughRules = !m_parser.OnNewNode;
     m_quote = m_parser.QuoteChar().unicode();
-    m_frames.clear();
+    m_top = 0;
     PrepareComments();
     PrepareCharacterClasses();
 
@@ -237,10 +244,13 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
 
     if (grammar.ruleSequences.empty()) {
         // No rules: the start body is empty.
-        m_frames.push_back(Frame{});
-        m_frames.back().node = root;
+        if (m_frames.empty()) {
+            m_frames.resize(64);
+        }
+        f = &m_frames[m_top++];
+        *f = Frame{};
+        f->node = root;
         SkipComments();
-        f = &m_frames.back();
     } else {
         f = Push(grammar.ruleSequences[0], root);
     }
@@ -425,9 +435,61 @@ run:
             continue;
         }
 
+        case ElementKind::CharSet:
+            // As the choice it replaces: each alternative starts by skipping
+            // comments, and the one that matches ends its sequence right
+            // after the character.
+            SkipComments();
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (!grammar.charSets[e->arg].Contains(FoldCase(m_text[m_pos - 1]))) {
+                state = msMismatch;
+                goto fail;
+            }
+            ++m_pos;
+            SkipComments();
+            RecordFarthest(f->rule, m_pos, m_pos > m_length ? msComplete : msMatched);
+            ++f->ip;
+            continue;
+
+        case ElementKind::RepeatChars: {
+            // As the repetition it replaces, one character per iteration.
+            const FoldedCharSet& set = grammar.charSets[e->arg];
+            SkipComments();
+            if (m_pos > m_length) {
+                state = msIncomplete;
+                goto fail;
+            }
+            if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
+                state = msMismatch;
+                goto fail;
+            }
+            for (;;) {
+                ++m_pos;
+                SkipComments();
+                RecordFarthest(f->rule, m_pos, m_pos > m_length ? msComplete : msMatched);
+                const int iterationStart = m_pos;
+                SkipComments();
+                if (m_pos > m_length) {
+                    RecordFarthest(f->rule, m_pos, msIncomplete);
+                    m_pos = iterationStart;
+                    break;
+                }
+                if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
+                    RecordFarthest(f->rule, m_pos, msMismatch);
+                    m_pos = iterationStart;
+                    break;
+                }
+            }
+            ++f->ip;
+            continue;
+        }
+
         case ElementKind::Optional:
             f->elementStart = m_pos;
-            f->mark = Mark(f->node);
+            f->mark = Mark(f->node, e->addsNodes);
             if ((state = QuickFail(e->arg))) {
                 endPos = m_pos;
                 goto child_done;
@@ -450,7 +512,7 @@ run:
 
         case ElementKind::Choice:
             f->elementStart = m_pos;
-            f->mark = Mark(f->node);
+            f->mark = Mark(f->node, e->addsNodes);
             f->index = 0;
             goto choice_alternative;
 
@@ -468,13 +530,12 @@ fail:
     // The sequence of frame f ends in `state` at the current position.
     endPos = m_pos;
     RecordFarthest(f->rule, endPos, state);
-    m_frames.pop_back();
-    if (m_frames.empty()) {
+    if (--m_top == 0) {
         result.State = state;
         result.EndPosition = endPos;
         return;
     }
-    f = &m_frames.back();
+    f = &m_frames[m_top - 1];
     e = f->ip;
 
 child_done:
@@ -571,7 +632,7 @@ child_done:
 
 repeat_iteration:
     f->iterationStart = m_pos;
-    f->mark = Mark(f->node);
+    f->mark = Mark(f->node, e->addsNodes);
     if ((state = QuickFail(e->arg))) {
         endPos = m_pos;
         goto child_done;
@@ -593,7 +654,7 @@ rule_reference:
     if (m_ruleDepth >= m_maxRuleDepth) {
         RaiseTooDeep();
     }
-    f->mark = Mark(f->node);
+    f->mark = Mark(f->node, true);
     sequence = grammar.ruleSequences[e->arg];
     if (m_guardsThroughRules && (state = QuickFail(sequence))) {
         f->refNode = nullptr;

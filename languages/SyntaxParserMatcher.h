@@ -78,8 +78,16 @@ private:
     void PrepareCharacterClasses();
 
     Frame* Push(int sequence, TNoTerminalNode* node);
-    ChildMark Mark(TNoTerminalNode* node) const;
-    void Truncate(TNoTerminalNode* node, const ChildMark& mark);
+    // Remembers the children of the node before the compound element runs;
+    // a no-op mark when the element cannot add children.
+    ChildMark Mark(TNoTerminalNode* node, bool addsNodes) const;
+    void Truncate(TNoTerminalNode* node, const ChildMark& mark)
+    {
+        if (mark.count >= 0) {
+            TruncateTo(node, mark);
+        }
+    }
+    void TruncateTo(TNoTerminalNode* node, const ChildMark& mark);
     // The state in which the sequence is certain to fail right here without
     // running it (with the farthest point recorded as the run would), or 0.
     std::uint8_t QuickFail(int sequence);
@@ -106,7 +114,8 @@ private:
 
     TluSyntaxParser& m_parser;
     const CompiledGrammar* m_grammar = nullptr;
-    std::vector<Frame> m_frames;
+    std::vector<Frame> m_frames;  // the stack; grows, never shrinks
+    std::size_t m_top = 0;        // frames in use
 
     const char16_t* m_text = nullptr;
     int m_length = 0;
@@ -119,6 +128,7 @@ private:
     int m_ruleDepth = 0;
     int m_maxRuleDepth = 0;
     bool m_treeEdited = false;
+    bool m_alwaysMark = false;  // a comment handler may edit the tree anywhere
     bool m_guardsEnabled = true;
     bool m_guardsThroughRules = true;
     char16_t m_quote = u'\'';

@@ -32,6 +32,11 @@ struct CommentCase {
     int state;
 };
 
+void PrintTo(const CommentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void DashComments(TluSyntaxParser& parser)
 {
     parser.Comments().Clear();

@@ -97,6 +97,11 @@ struct GrammarFault {
     const char* message;
 };
 
+void PrintTo(const GrammarFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GrammarFaults : public ::testing::TestWithParam<GrammarFault> {};
 
 TEST_P(GrammarFaults, RaiseWhenReached)

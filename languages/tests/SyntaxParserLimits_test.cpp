@@ -97,6 +97,11 @@ struct EmptyIterationCase {
     const char* tree;
 };
 
+void PrintTo(const EmptyIterationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EmptyIterations : public ::testing::TestWithParam<EmptyIterationCase> {};
 
 // A repetition stops at the first iteration that consumes nothing, keeping

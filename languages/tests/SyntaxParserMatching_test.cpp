@@ -33,6 +33,11 @@ struct MatchCase {
     const char* tree;  // the root's children
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // An OnValidate handler for the rule that accepts only the given word (without regard to case).
 std::function<void(TluSyntaxParser&)> AcceptOnly(const char* rule, const char* word)
 {

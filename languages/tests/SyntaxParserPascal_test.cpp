@@ -42,6 +42,11 @@ struct PascalCase {
     bool accepted;
 };
 
+void PrintTo(const PascalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PascalPrograms : public PascalGrammar, public ::testing::WithParamInterface<PascalCase> {};
 
 TEST_P(PascalPrograms, ParseAsExpected)
