@@ -12,8 +12,9 @@ using namespace variant_detail;
 namespace {
 
 constexpr int kMaxDimensions = 5;
-// Guards against bounds whose product would exhaust memory or overflow the count.
-constexpr int64_t kMaxElements = int64_t(1) << 28;
+// Guards against bounds whose product would exhaust memory or overflow the
+// count: 16 Mi elements of 32 bytes are half a gigabyte already.
+constexpr int64_t kMaxElements = int64_t(1) << 24;
 
 // The value a fresh element of a typed array starts with.
 Variant InitialElement(VarType elementType)
