@@ -155,6 +155,13 @@ TClass PropertyClass(const TPropInfo* property)
 
 } // namespace
 
+// Names the property being read in messages; the text is built only for a message.
+struct TReadWhere {
+    const QString& owner;
+    const QString& property;
+    QString Text() const { return owner + u'.' + property; }
+};
+
 struct TReader::Plan {
     const TStreamObject* node = nullptr;
     TClass cls = nullptr;
@@ -176,6 +183,7 @@ struct TReader::Session {
     // Components by lower-case name: those of the root and those the tree adds.
     QHash<QString, TClass> knownNames;
     QHash<QString, bool> treeNames;
+    QHash<QString, TComponent*> existingByName;
     std::unordered_map<TClass, std::unique_ptr<TObject>> probes;
     std::unordered_map<TClass, bool> probeFailed;
     std::vector<Fixup> fixups;
@@ -261,17 +269,21 @@ struct TReader::Session {
         QString lastName;
     };
 
-    Resolved Resolve(TClass cls, TObject* instance, const TStreamProperty& property, const QString& where)
+    Resolved Resolve(TClass cls, TObject* instance, const TStreamProperty& property, const TReadWhere& where)
     {
+        if (!property.name.contains(u'.')) {
+            Resolved plain{instance, cls, cls->FindProp(property.name), property.name};
+            return plain;
+        }
         const QStringList parts = property.name.split(u'.');
         Resolved resolved{instance, cls, nullptr, parts.last()};
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             const TPropInfo* step = resolved.cls->FindProp(parts[i]);
             if (!step || step->ValueKind() != TPropValueKind::Object || !PropertyClass(step))
-                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where, property.name), property.line);
+                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), property.name), property.line);
             TObject* next = resolved.instance ? step->GetObject(resolved.instance) : nullptr;
             if (resolved.instance && !next)
-                Fail(QStringLiteral("Error reading %1: %2 is nil").arg(where, parts.mid(0, i + 1).join(u'.')), property.line);
+                Fail(QStringLiteral("Error reading %1: %2 is nil").arg(where.Text(), parts.mid(0, i + 1).join(u'.')), property.line);
             resolved.instance = next;
             resolved.cls = next ? next->ClassType() : PropertyClass(step);
         }
@@ -288,7 +300,7 @@ struct TReader::Session {
 
     void CheckProperty(TClass cls, TObject* instance, const TStreamProperty& property, const QString& owner)
     {
-        const QString where = owner + u'.' + property.name;
+        const TReadWhere where{owner, property.name};
         const Resolved target = Resolve(cls, instance, property, where);
         if (target.property) {
             CheckValue(target, property, where);
@@ -300,22 +312,22 @@ struct TReader::Session {
         if (TObject* probe = Probe(cls)) {
             const Resolved scratch = Resolve(cls, probe, property, where);
             if (!ReadDefined(scratch.instance, scratch.lastName, property.value, property.line))
-                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where, target.lastName),
+                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
                      property.line);
             return;
         }
         if (!target.instance || !DefinedNames(target.instance).contains(target.lastName, Qt::CaseInsensitive))
-            Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where, target.lastName),
+            Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
                  property.line);
     }
 
-    void CheckValue(const Resolved& target, const TStreamProperty& property, const QString& where)
+    void CheckValue(const Resolved& target, const TStreamProperty& property, const TReadWhere& where)
     {
         const TPropInfo* info = target.property;
         const TStreamValue& value = property.value;
         QString problem;
         auto fail = [&](const QString& text) {
-            Fail(QStringLiteral("Error reading %1: %2").arg(where, text), property.line);
+            Fail(QStringLiteral("Error reading %1: %2").arg(where.Text(), text), property.line);
         };
         auto invalid = [&] {
             fail(QStringLiteral("Invalid property value: %1 for %2").arg(KindName(value), info->PropType()->Name()));
@@ -357,13 +369,13 @@ struct TReader::Session {
         }
     }
 
-    void CheckObjectValue(const Resolved& target, const TStreamProperty& property, const QString& where)
+    void CheckObjectValue(const Resolved& target, const TStreamProperty& property, const TReadWhere& where)
     {
         const TPropInfo* info = target.property;
         const TStreamValue& value = property.value;
         const TClass propertyClass = PropertyClass(info);
         auto fail = [&](const QString& text) {
-            Fail(QStringLiteral("Error reading %1: %2").arg(where, text), property.line);
+            Fail(QStringLiteral("Error reading %1: %2").arg(where.Text(), text), property.line);
         };
         if (value.kind == TStreamValueKind::Collection) {
             if (!InheritsFromClass(propertyClass, TCollection::StaticClass()))
@@ -377,7 +389,7 @@ struct TReader::Session {
             if (++depth > kMaxStreamNesting)
                 fail(QStringLiteral("Nesting too deep"));
             for (const TStreamCollectionItem& item : value.items)
-                CheckProperties(itemClass, nullptr, item.properties, where);
+                CheckProperties(itemClass, nullptr, item.properties, where.Text());
             --depth;
             return;
         }
@@ -442,8 +454,9 @@ struct TReader::Session {
         for (const TStreamObject& child : plan.node->children) {
             Plan childPlan;
             childPlan.node = &child;
-            TComponent* existing = reuseExisting && !child.name.isEmpty() ? root->FindComponent(child.name) : nullptr;
-            if (!reuseExisting && !child.name.isEmpty() && root->FindComponent(child.name))
+            TComponent* named = child.name.isEmpty() ? nullptr : existingByName.value(child.name.toLower());
+            TComponent* existing = reuseExisting ? named : nullptr;
+            if (!reuseExisting && named)
                 Fail(QStringLiteral("A component named %1 already exists").arg(child.name), child.line);
             if (existing) {
                 const TClass named = GetClass(child.className);
@@ -475,9 +488,12 @@ struct TReader::Session {
 
     void Prepare(Plan& plan, bool reuseExisting)
     {
-        for (TComponent* component : root->ComponentList())
-            if (!component->Name().isEmpty())
-                knownNames.insert(component->Name().toLower(), component->ClassType());
+        for (TComponent* component : root->ComponentList()) {
+            if (component->Name().isEmpty())
+                continue;
+            knownNames.insert(component->Name().toLower(), component->ClassType());
+            existingByName.insert(component->Name().toLower(), component);
+        }
         if (!root->Name().isEmpty())
             knownNames.insert(root->Name().toLower(), root->ClassType());
         CollectNames(*plan.node, plan.existing == root);
@@ -523,11 +539,11 @@ struct TReader::Session {
 
     void ApplyProperty(TObject* instance, const TStreamProperty& property, const QString& owner)
     {
-        const QString where = owner + u'.' + property.name;
+        const TReadWhere where{owner, property.name};
         const Resolved target = Resolve(instance->ClassType(), instance, property, where);
         if (!target.property) {
             if (!ReadDefined(target.instance, target.lastName, property.value, property.line))
-                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where, target.lastName),
+                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
                      property.line);
             return;
         }
@@ -539,7 +555,7 @@ struct TReader::Session {
         case TPropValueKind::Ordinal: {
             int64_t ordinal = 0;
             if (!ToOrdinal(info, value, ordinal, problem))
-                Fail(QStringLiteral("Error reading %1: %2").arg(where, problem), property.line);
+                Fail(QStringLiteral("Error reading %1: %2").arg(where.Text(), problem), property.line);
             info->SetOrdinal(object, ordinal);
             break;
         }
@@ -567,7 +583,7 @@ struct TReader::Session {
                 break;
             TMethod method;
             if (!reader.OnFindMethod(object, info, value.text, method))
-                Fail(QStringLiteral("Error reading %1: Method '%2' not found").arg(where, value.text), property.line);
+                Fail(QStringLiteral("Error reading %1: Method '%2' not found").arg(where.Text(), value.text), property.line);
             info->SetMethod(object, method);
             break;
         }
@@ -575,8 +591,8 @@ struct TReader::Session {
             if (value.kind == TStreamValueKind::Collection) {
                 auto* collection = dynamic_cast<TCollection*>(info->GetObject(object));
                 if (!collection)
-                    Fail(QStringLiteral("Error reading %1: the collection is nil").arg(where), property.line);
-                ApplyCollection(collection, value, where);
+                    Fail(QStringLiteral("Error reading %1: the collection is nil").arg(where.Text()), property.line);
+                ApplyCollection(collection, value, where.Text());
             } else if (value.kind == TStreamValueKind::Nil) {
                 info->SetObject(object, nullptr);
             } else {
@@ -586,13 +602,13 @@ struct TReader::Session {
         }
     }
 
-    void ApplyCollection(TCollection* collection, const TStreamValue& value, const QString& where)
+    void ApplyCollection(TCollection* collection, const TStreamValue& value, const QString& owner)
     {
         collection->BeginUpdate();
         try {
             collection->Clear();
             for (const TStreamCollectionItem& item : value.items)
-                ApplyProperties(collection->Add(), item.properties, where);
+                ApplyProperties(collection->Add(), item.properties, owner);
         } catch (...) {
             collection->EndUpdate();
             throw;

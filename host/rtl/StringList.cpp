@@ -3,7 +3,6 @@
 #include "host/rtl/ComponentFiler.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Stream.h"
-#include "host/rtl/StreamText.h"
 #include "host/rtl/TextFile.h"
 
 #include <QFile>
@@ -425,9 +424,7 @@ void TStrings::LoadFromFile(const QString& fileName)
 
 void TStrings::SaveToFile(const QString& fileName) const
 {
-    QString reason;
-    if (!WriteFileAtomically(fileName, Text().toUtf8(), &reason))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+    WriteTextFile(fileName, Text());
 }
 
 void TStrings::LoadFromStream(TStream& stream)
