@@ -11,7 +11,9 @@
 // converted to the result type.
 //
 // Event binding installs such values in event properties, one adapter per
-// signature, without hand-written code per event type.
+// signature, without hand-written code per event type; the forwarder lets
+// the receiver run the handlers it chains (replaced, before, after) with the
+// host's own typed arguments.
 
 #include "host/rtl/Handles.h"
 #include "host/rtl/Method.h"
@@ -21,15 +23,31 @@
 
 #include <QChar>
 #include <array>
+#include <tuple>
+#include <utility>
 
 namespace velmora {
+
+// Lets a receiver call other handlers of the same event (the handler it
+// replaced, handlers chained before or after it) with the host's own
+// arguments: `var` cells are written back to the host variables first and
+// read again afterwards, so each handler sees the changes of the previous one.
+class IEventForwarder {
+public:
+    // Calls the handler when it is assigned and of the event's signature;
+    // returns its result (Empty for procedures and for handlers not called).
+    virtual Variant Forward(const TMethod& handler) = 0;
+
+protected:
+    ~IEventForwarder() = default;
+};
 
 class IVariantEventReceiver {
 public:
     virtual ~IVariantEventReceiver() = default;
     // `args` holds one value per event parameter; `var` parameters arrive as
     // by-reference values. The result matters only for function events.
-    virtual Variant ReceiveEvent(Variant* args, int count) = 0;
+    virtual Variant ReceiveEvent(Variant* args, int count, IEventForwarder& forwarder) = 0;
 };
 
 namespace detail {
@@ -105,6 +123,52 @@ struct TVariantEventAdapter;
 
 template <class R, class... A>
 struct TVariantEventAdapter<R(A...)> {
+    static constexpr size_t n = sizeof...(A);
+    using Cells = std::array<Variant, n + 1>;
+    using Refs = std::tuple<std::remove_reference_t<A>&...>;
+
+    class Forwarder final : public IEventForwarder {
+    public:
+        Forwarder(Refs refs, Cells& cells) : m_refs(refs), m_cells(cells) {}
+
+        Variant Forward(const TMethod& handler) override
+        {
+            if (!handler.IsAssigned() || !TEvent<R(A...)>::Accepts(handler))
+                return Variant();
+            TEvent<R(A...)> event(handler);
+            WriteBackAll(std::index_sequence_for<A...>());
+            Variant result;
+            std::apply(
+                [&](auto&... arg) {
+                    if constexpr (std::is_void_v<R>)
+                        event(static_cast<A>(arg)...);
+                    else
+                        result = detail::HostToVariant<std::decay_t<R>>(event(static_cast<A>(arg)...));
+                },
+                m_refs);
+            ReloadVarCells(std::index_sequence_for<A...>());
+            return result;
+        }
+
+        template <size_t... I>
+        void WriteBackAll(std::index_sequence<I...>)
+        {
+            (detail::WriteBack<A>(std::get<I>(m_refs), m_cells[I]), ...);
+        }
+
+        template <size_t... I>
+        void ReloadVarCells(std::index_sequence<I...>)
+        {
+            ((detail::IsVarParam<A> ? void(m_cells[I] = detail::HostToVariant<std::decay_t<A>>(std::get<I>(m_refs)))
+                                    : void()),
+             ...);
+        }
+
+    private:
+        Refs m_refs;
+        Cells& m_cells;
+    };
+
     static R Call(TObject* data, A... args)
     {
         auto* receiver = dynamic_cast<IVariantEventReceiver*>(data);
@@ -114,14 +178,13 @@ struct TVariantEventAdapter<R(A...)> {
             else
                 return R();
         }
-        constexpr size_t n = sizeof...(A);
-        std::array<Variant, n + 1> cells{detail::HostToVariant<std::decay_t<A>>(args)..., Variant()};
-        std::array<Variant, n + 1> passed;
+        Cells cells{detail::HostToVariant<std::decay_t<A>>(args)..., Variant()};
+        Cells passed;
         size_t i = 0;
         ((passed[i] = detail::IsVarParam<A> ? Variant::ByRef(&cells[i]) : cells[i], ++i), ...);
-        Variant result = receiver->ReceiveEvent(passed.data(), int(n));
-        i = 0;
-        (detail::WriteBack<A>(args, cells[i++]), ...);
+        Forwarder forwarder(Refs(args...), cells);
+        Variant result = receiver->ReceiveEvent(passed.data(), int(n), forwarder);
+        forwarder.WriteBackAll(std::index_sequence_for<A...>());
         if constexpr (!std::is_void_v<R>)
             return detail::VariantToHost<std::decay_t<R>>(result);
     }

@@ -184,8 +184,9 @@ TEST(MethodValues, GenericAccessThroughRtti)
 class TRecordingReceiver : public TComponent, public IVariantEventReceiver {
     VELMORA_CLASS(TRecordingReceiver, TComponent)
     explicit TRecordingReceiver(TComponent* owner) : TComponent(owner) {}
-    Variant ReceiveEvent(Variant* args, int count) override
+    Variant ReceiveEvent(Variant* args, int count, IEventForwarder& forwarder) override
     {
+        forwarder.Forward(before);
         received.clear();
         byRef.clear();
         for (int i = 0; i < count; ++i) {
@@ -194,12 +195,15 @@ class TRecordingReceiver : public TComponent, public IVariantEventReceiver {
             if (args[i].IsByRef())
                 args[i].Deref() = replacement;
         }
+        forwarder.Forward(after);
         return result;
     }
     std::vector<Variant> received;
     std::vector<bool> byRef;
     Variant replacement;
     Variant result;
+    TMethod before; // handlers chained around the receiver
+    TMethod after;
 };
 VELMORA_IMPLEMENT_CLASS(TRecordingReceiver)
 
@@ -219,6 +223,41 @@ TEST(VariantAdapter, ConvertsArgumentsAndWritesVarArgumentsBack)
     EXPECT_EQ(receiver.received[2].ToInt(), 0b101);
     EXPECT_EQ(receiver.byRef, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(key, 13);
+}
+
+TEST(VariantAdapter, ChainedHandlersSeeTheHostArgumentsAndEachOthersChanges)
+{
+    TMethodButton button(nullptr);
+    TRecordingReceiver receiver(nullptr);
+    receiver.replacement = Variant(40);
+    std::vector<int> seen;
+    // The handler before the receiver doubles the key; the one after records it.
+    receiver.before = TMethodKeyEvent([&](TObject* sender, int& key, TMethodShiftState) {
+        EXPECT_EQ(sender, &button);
+        seen.push_back(key);
+        key *= 2;
+    });
+    receiver.after = TMethodKeyEvent([&](TObject*, int& key, TMethodShiftState shift) {
+        seen.push_back(key);
+        if (shift.Contains(msAlt))
+            key += 1;
+    });
+    button.onKey = BindVariantEvent<TMethodKeyEvent>(&receiver);
+    int key = 5;
+    button.onKey(&button, key, TMethodShiftState{msAlt});
+    // before saw 5 and made it 10; the receiver's script saw 10 and wrote 40;
+    // after saw 40 and made it 41, which is what the host gets back.
+    EXPECT_EQ(seen, (std::vector<int>{5, 40}));
+    EXPECT_EQ(receiver.received[1].ToInt(), 10);
+    EXPECT_EQ(key, 41);
+
+    // Handlers of another signature or without a live object are not called.
+    TMethodForm form(nullptr);
+    receiver.before = MakeMethod<&TMethodForm::ButtonClick>(&form);
+    receiver.after = TMethod();
+    button.onKey(&button, key, TMethodShiftState{});
+    EXPECT_EQ(form.clicks, 0);
+    EXPECT_EQ(key, 40);
 }
 
 TEST(VariantAdapter, FunctionEventsReturnTheConvertedResult)
