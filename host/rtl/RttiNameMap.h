@@ -14,7 +14,13 @@ struct CaseInsensitiveHash {
     {
         size_t hash = 1469598103934665603ull;
         for (QChar c : text) {
-            hash ^= c.toCaseFolded().unicode();
+            char16_t u = c.unicode();
+            // Names are nearly always ASCII: fold those without the Unicode tables.
+            if (u < 128)
+                u = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+            else
+                u = c.toCaseFolded().unicode();
+            hash ^= u;
             hash *= 1099511628211ull;
         }
         return hash;
