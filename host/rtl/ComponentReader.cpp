@@ -307,18 +307,32 @@ struct TReader::Session {
             return;
         }
         // Not published: it must be a property the object defines itself. A
-        // scratch object of the class runs the property's reader, so a bad
+        // scratch object of its class runs the property's reader, so a bad
         // value shows up here and not half-way through the live tree.
-        if (TObject* probe = Probe(cls)) {
-            const Resolved scratch = Resolve(cls, probe, property, where);
+        if (TObject* probe = Probe(target.cls)) {
+            if (!ReadDefined(probe, target.lastName, property.value, property.line))
+                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
+                     property.line);
+            return;
+        }
+        // The class cannot be created alone (a sub-object that needs its
+        // owner): the live object can still tell its property names…
+        if (target.instance) {
+            if (!DefinedNames(target.instance).contains(target.lastName, Qt::CaseInsensitive))
+                Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
+                     property.line);
+            return;
+        }
+        // …and for a new component a scratch component holds such a sub-object.
+        if (TObject* ownerProbe = Probe(cls)) {
+            const Resolved scratch = Resolve(cls, ownerProbe, property, where);
             if (!ReadDefined(scratch.instance, scratch.lastName, property.value, property.line))
                 Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
                      property.line);
             return;
         }
-        if (!target.instance || !DefinedNames(target.instance).contains(target.lastName, Qt::CaseInsensitive))
-            Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
-                 property.line);
+        Fail(QStringLiteral("Error reading %1: Property %2 does not exist").arg(where.Text(), target.lastName),
+             property.line);
     }
 
     void CheckValue(const Resolved& target, const TStreamProperty& property, const TReadWhere& where)

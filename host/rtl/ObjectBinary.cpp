@@ -267,6 +267,15 @@ private:
             text[qsizetype(i)] = QChar(Fixed<uint16_t>());
         return text;
     }
+    // Names must be identifiers, or the text form written from them would not read back.
+    QString Identifier(bool dotted, const char* what)
+    {
+        const QString name = Utf8();
+        if (!IsStreamIdent(name, dotted))
+            Fail(QStringLiteral("Invalid %1").arg(QLatin1String(what)));
+        return name;
+    }
+
     long double Float()
     {
         switch (Byte()) {
@@ -306,10 +315,10 @@ private:
         object.hasPosition = flags & kFlagPosition;
         if (object.hasPosition)
             object.position = ZigZag();
-        object.className = Utf8();
-        if (object.className.isEmpty())
-            Fail(QStringLiteral("Missing class name"));
+        object.className = Identifier(false, "class name");
         object.name = Utf8();
+        if (!object.name.isEmpty() && !IsStreamIdent(object.name, false))
+            Fail(QStringLiteral("Invalid component name"));
         object.properties = ReadProperties();
         for (uint8_t next; (next = Byte()) != tagEnd;)
             object.children.push_back(ReadObject(next));
@@ -325,6 +334,8 @@ private:
             property.name = Utf8();
             if (property.name.isEmpty())
                 return properties;
+            if (!IsStreamIdent(property.name, true))
+                Fail(QStringLiteral("Invalid property name"));
             property.value = ReadValue();
             properties.push_back(std::move(property));
         }
@@ -352,12 +363,7 @@ private:
         case tagCurrency: return TStreamValue::CurrencyScaled(Fixed<int64_t>());
         case tagDate: return TStreamValue::Float(Float(), TStreamValueKind::Date);
         case tagString: return TStreamValue::String(Utf16());
-        case tagIdent: {
-            const QString name = Utf8();
-            if (name.isEmpty())
-                Fail(QStringLiteral("Empty identifier"));
-            return TStreamValue::Ident(name);
-        }
+        case tagIdent: return TStreamValue::Ident(Identifier(true, "identifier"));
         case tagFalse: return TStreamValue::Boolean(false);
         case tagTrue: return TStreamValue::Boolean(true);
         case tagNil: return TStreamValue{};
@@ -375,8 +381,13 @@ private:
         }
         case tagSet: {
             TStreamValue value = TStreamValue::SetOf({});
-            for (QString name; !(name = Utf8()).isEmpty();)
+            for (QString name; !(name = Utf8()).isEmpty();) {
+                bool number = false;
+                name.toInt(&number);
+                if (!number && !IsStreamIdent(name, false))
+                    Fail(QStringLiteral("Invalid set element"));
                 value.elements.append(name);
+            }
             return value;
         }
         case tagCollection: {

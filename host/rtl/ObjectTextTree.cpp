@@ -140,6 +140,23 @@ bool operator==(const TStreamValue& a, const TStreamValue& b)
     return false;
 }
 
+bool IsStreamIdent(QStringView text, bool dotted)
+{
+    bool atStart = true;
+    for (const QChar c : text) {
+        if (atStart) {
+            if (!(c == u'_' || (c.unicode() < 128 ? c.isLetter() : c.isLetterOrNumber())))
+                return false;
+            atStart = false;
+        } else if (c == u'.' && dotted) {
+            atStart = true;
+        } else if (!(c == u'_' || c.isLetterOrNumber())) {
+            return false;
+        }
+    }
+    return !atStart;
+}
+
 const TStreamProperty* TStreamObject::FindProperty(const QString& name) const
 {
     for (const TStreamProperty& property : properties)

@@ -116,6 +116,10 @@ struct TStreamObject {
     friend bool operator==(const TStreamObject& a, const TStreamObject& b);
 };
 
+// True when text is an identifier as the text form spells them (a letter or
+// '_', then letters, digits or '_'); with dotted, several joined by dots.
+bool IsStreamIdent(QStringView text, bool dotted);
+
 // Nesting of objects, lists and collections is bounded so that hostile input
 // cannot exhaust the native stack.
 constexpr int kMaxStreamNesting = 256;

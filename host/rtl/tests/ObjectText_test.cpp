@@ -283,6 +283,9 @@ TEST(ObjectBinary, DamagedStreamsRaiseReadError)
         {"unknown value kind", badKind, "Invalid value kind 99"},
         {"huge length", hugeString, "Invalid length 4294967295"},
         {"deep nesting", deep, "Nesting too deep"},
+        {"class name with a blank", bytes.left(5) + QByteArray("\xF0\x03" "A B" "\x00\x00\x00", 8), "Invalid class name"},
+        {"property name with a blank", bytes.left(5) + QByteArray("\xF0\x02" "TA" "\x00\x03" "a b" "\x0E\x00\x00", 12),
+         "Invalid property name"},
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
