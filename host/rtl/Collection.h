@@ -81,6 +81,8 @@ class TCollection : public TPersistent {
 protected:
     // Called after changes: item is the changed item, or nullptr for many.
     virtual void Update(TCollectionItem*) {}
+    // cnAdded arrives while the item's own constructor is still running
+    // (only its TCollectionItem part exists yet); cnExtracting while it dies.
     virtual void Notify(TCollectionItem*, TCollectionNotification) {}
     // Runs Update(nullptr) unless a batch is open.
     void Changed();

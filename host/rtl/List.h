@@ -50,6 +50,9 @@ class TList : public TObject {
     const std::vector<void*>& Data() const noexcept { return m_items; }
 
 protected:
+    // Hears of every non-nil item added, extracted or deleted. The base
+    // destructor cannot reach an override, so a descendant that acts on
+    // lnDeleted clears the list in its own destructor.
     virtual void Notify(void*, TListNotification) {}
 
 private:
