@@ -178,6 +178,29 @@ TEST(Rtti, PropListIsSortedByNameWithKindsDefaultsAndStoredFlags)
     EXPECT_EQ(GetPropInfo(TRttiSample::StaticClass(), u"Extra"), nullptr);
 }
 
+// Classes whose properties are added after their lists were first read.
+class TRttiLateBase : public TComponent {
+    VELMORA_CLASS(TRttiLateBase, TComponent)
+    explicit TRttiLateBase(TComponent* owner) : TComponent(owner) {}
+    int GetLate() const { return 5; }
+};
+VELMORA_IMPLEMENT_CLASS(TRttiLateBase)
+class TRttiLateChild : public TRttiLateBase {
+    VELMORA_CLASS(TRttiLateChild, TRttiLateBase)
+    explicit TRttiLateChild(TComponent* owner) : TRttiLateBase(owner) {}
+};
+VELMORA_IMPLEMENT_CLASS(TRttiLateChild)
+
+TEST(Rtti, PropertiesAddedLaterReachDescendantsAlreadyListed)
+{
+    EXPECT_EQ(GetPropInfo(TRttiLateChild::StaticClass(), u"Late"), nullptr);
+    size_t before = GetPropList(TRttiLateChild::StaticClass()).size();
+    RegisterProperty<TRttiLateBase>("Late", &TRttiLateBase::GetLate);
+    EXPECT_EQ(GetPropList(TRttiLateChild::StaticClass()).size(), before + 1);
+    TRttiLateChild child(nullptr);
+    EXPECT_EQ(GetOrdProp(&child, u"late"), 5);
+}
+
 TEST(Rtti, KindFilterAndReadWriteFlags)
 {
     auto events = GetPropList(TRttiSample::StaticClass(), tkMethods);
