@@ -376,8 +376,13 @@ struct TReader::Session {
             break;
         }
         case TPropValueKind::Method:
-            if (value.kind != TStreamValueKind::Ident && value.kind != TStreamValueKind::Nil)
+            if (value.kind == TStreamValueKind::Ident && reader.OnFindMethod) {
+                TMethod method;
+                if (!FindMethod(info, value.text, method))
+                    fail(QStringLiteral("Method '%1' not found").arg(value.text));
+            } else if (value.kind != TStreamValueKind::Ident && value.kind != TStreamValueKind::Nil) {
                 invalid();
+            }
             break;
         case TPropValueKind::Object: CheckObjectValue(target, property, where); break;
         }
@@ -419,6 +424,15 @@ struct TReader::Session {
         if (!key.isEmpty() && knownNames.contains(key) && !InheritsFromClass(knownNames.value(key), propertyClass))
             fail(QStringLiteral("Invalid property value: %1 is a %2, not a %3")
                      .arg(value.text, knownNames.value(key)->ClassName(), propertyClass->ClassName()));
+    }
+
+    // The handler of that name, when it has the event's signature.
+    bool FindMethod(const TPropInfo* info, const QString& name, TMethod& method) const
+    {
+        const TMethodTypeInfo* type = info->PropType()->AsMethod();
+        if (!reader.OnFindMethod(name, type, method))
+            return false;
+        return !method.Code() || (type && method.Code()->signature == type->SignatureId());
     }
 
     // The lower-case name of a reference to this root's components ("Form1.Button1"
@@ -596,7 +610,7 @@ struct TReader::Session {
             if (!reader.OnFindMethod)
                 break;
             TMethod method;
-            if (!reader.OnFindMethod(object, info, value.text, method))
+            if (!FindMethod(info, value.text, method))
                 Fail(QStringLiteral("Error reading %1: Method '%2' not found").arg(where.Text(), value.text), property.line);
             info->SetMethod(object, method);
             break;

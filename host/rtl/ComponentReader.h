@@ -23,6 +23,7 @@ namespace velmora {
 
 class TCollection;
 class TMethod;
+class TMethodTypeInfo;
 class TPropInfo;
 
 class TReader : public TFiler {
@@ -59,11 +60,11 @@ public:
     void DefineBinaryProperty(const QString& name, const TStreamProc& readData, const TStreamProc& writeData,
                               bool hasData) override;
 
-    // Binds an event property to the handler named in the stream; false when
-    // there is no such handler (a read error). Without it, event properties
-    // in a stream are skipped: script forms keep their bindings elsewhere.
-    std::function<bool(TObject* instance, const TPropInfo* property, const QString& name, TMethod& method)>
-        OnFindMethod;
+    // Finds the handler that an event property names in the stream; false
+    // when there is none (a read error, found while checking). Without it,
+    // event properties in a stream are skipped: script forms keep their
+    // bindings elsewhere.
+    std::function<bool(const QString& name, const TMethodTypeInfo* type, TMethod& method)> OnFindMethod;
     // Finds the class of a new component; by default the registered classes.
     std::function<TClass(const QString& className)> OnFindComponentClass;
 

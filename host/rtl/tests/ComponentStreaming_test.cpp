@@ -71,6 +71,7 @@ class TTestControl : public TComponent {
         RegisterProperty<TTestControl>("Options", &TTestControl::Options, &TTestControl::SetOptions).Default(0);
         RegisterProperty<TTestControl>("Visible", &TTestControl::Visible, &TTestControl::SetVisible).Default(true);
         RegisterProperty<TTestControl>("Link", &TTestControl::Link, &TTestControl::SetLink);
+        RegisterProperty<TTestControl>("OnClick", &TTestControl::OnClick, &TTestControl::SetOnClick);
     }
 
     int Left() const { return m_left; }
@@ -87,6 +88,8 @@ class TTestControl : public TComponent {
     void SetVisible(bool visible) { m_visible = visible; }
     TTestControl* Link() const { return m_link; }
     void SetLink(TTestControl* link) { m_link = link; }
+    TNotifyEvent OnClick() const { return m_onClick; }
+    void SetOnClick(const TNotifyEvent& handler) { m_onClick = handler; }
 
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override { return m_parent; }
@@ -115,6 +118,7 @@ private:
     bool m_visible = true;
     TTestControl* m_link = nullptr;
     TComponent* m_parent = nullptr;
+    TNotifyEvent m_onClick;
 };
 VELMORA_IMPLEMENT_CLASS(TTestControl)
 
@@ -415,6 +419,55 @@ TEST_F(ComponentStreaming, DefaultAndNotStoredValuesAreLeftOut)
     control->SetVisible(false);
     EXPECT_EQ(ComponentToText(&form),
               Crlf("object TForm1\n  Items = <>\n  object C: TTestControl\n    Tag = 5\n    Visible = False\n  end\nend\n"));
+}
+
+class THandlers : public TObject {
+public:
+    int clicks = 0;
+    void Button1Click(TObject*) { ++clicks; }
+};
+
+TEST_F(ComponentStreaming, EventsTravelByHandlerName)
+{
+    THandlers handlers;
+    const TMethod click = MakeMethod<&THandlers::Button1Click>(&handlers);
+    const auto form = BuildForm();
+    static_cast<TTestControl*>(form->FindComponent(u"Button1"))->SetOnClick(TNotifyEvent(click));
+    EXPECT_EQ(ComponentToText(form.get()), kFormText); // without a namer events stay out
+
+    TWriter writer(form.get());
+    writer.OnFindMethodName = [&](TObject*, const TPropInfo*, const TMethod& method) {
+        return method == click ? QStringLiteral("Button1Click") : QString();
+    };
+    const QByteArray text = WriteObjectText(writer.WriteRoot());
+    EXPECT_TRUE(text.contains("      Link = Label1\r\n      OnClick = Button1Click\r\n"));
+
+    auto findMethod = [&](const QString& name, const TMethodTypeInfo*, TMethod& method) {
+        if (name.compare(QLatin1String("button1click"), Qt::CaseInsensitive) != 0)
+            return false;
+        method = click;
+        return true;
+    };
+    TForm1 copy(nullptr);
+    TReader reader(&copy);
+    reader.OnFindMethod = findMethod;
+    reader.ReadRootComponent(ParseObjectText(text));
+    static_cast<TTestControl*>(copy.FindComponent(u"Button1"))->OnClick()(nullptr);
+    EXPECT_EQ(handlers.clicks, 1);
+
+    // An unknown handler is found while checking, before anything is read.
+    QByteArray unknown = text;
+    unknown.replace("OnClick = Button1Click", "OnClick = Missing");
+    TForm1 other(nullptr);
+    TReader strict(&other);
+    strict.OnFindMethod = findMethod;
+    try {
+        strict.ReadRootComponent(ParseObjectText(unknown));
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Error reading Button1.OnClick: Method 'Missing' not found on line 35");
+    }
+    EXPECT_EQ(other.ComponentCount(), 0);
 }
 
 TEST_F(ComponentStreaming, BinaryFormRoundTripsLiveComponents)
