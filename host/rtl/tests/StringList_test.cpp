@@ -224,6 +224,10 @@ TEST(StringList, ObjectsTravelWithTheirLines)
     EXPECT_EQ(copy.Objects(1), objectB);
     copy.Assign(copy); // assigning a list to itself keeps it
     EXPECT_EQ(copy.Count(), 2);
+    TStringList viaPersistent;
+    viaPersistent.Assign(static_cast<TPersistent*>(&list));
+    EXPECT_EQ(Lines(viaPersistent), Lines(list));
+    EXPECT_THROW(viaPersistent.Assign(static_cast<TPersistent*>(nullptr)), EConvertError);
     copy.AddStrings(copy);
     EXPECT_EQ(Lines(copy), QStringList({"a", "b", "a", "b"}));
 }
