@@ -36,7 +36,7 @@ int HexDigit(QChar c)
 
 class TextParser {
 public:
-    explicit TextParser(const QString& text) : m_text(text), m_p(text.constData()), m_end(m_p + text.size()) {}
+    explicit TextParser(const QString& text) : m_p(text.constData()), m_end(m_p + text.size()) {}
 
     std::vector<TStreamObject> ParseAll(bool single)
     {
@@ -45,7 +45,7 @@ public:
         if (AtEnd())
             Fail(QStringLiteral("Object expected"));
         while (!AtEnd()) {
-            objects.push_back(ParseObject(0));
+            objects.push_back(ParseObject());
             SkipBlanks();
             if (single && !AtEnd())
                 Fail(QStringLiteral("Unexpected text after the end of the object"));
@@ -133,7 +133,7 @@ private:
         return q >= m_end || (*q != u'=' && *q != u'.');
     }
 
-    TStreamObject ParseObject(int)
+    TStreamObject ParseObject()
     {
         Enter();
         SkipBlanks();
@@ -175,7 +175,7 @@ private:
             }
             if (AtKeyword(QLatin1String("object")) || AtKeyword(QLatin1String("inherited")) ||
                 AtKeyword(QLatin1String("inline"))) {
-                object.children.push_back(ParseObject(0));
+                object.children.push_back(ParseObject());
                 continue;
             }
             if (!object.children.empty())
@@ -531,7 +531,6 @@ private:
         return TStreamValue::Bytes(data);
     }
 
-    const QString& m_text;
     const QChar* m_p;
     const QChar* m_end;
     int m_line = 1;
