@@ -2,6 +2,7 @@
 
 #include "engine/EngineErrors.h"
 #include "engine/LanguageCompiler.h"
+#include "engine/Objects.h"
 #include "engine/ScriptOwner.h"
 #include "engine/VirtualMachine.h"
 
@@ -12,6 +13,7 @@ namespace velmora {
 
 TluScript::TluScript(TluScriptOwner* owner) : m_owner(owner ? owner : &DefaultScriptOwner())
 {
+    m_info.SetScript(this);
     m_machines.push_back(std::make_unique<TluVirtualMachine>(*this));
     m_currentMachine = m_machines.front().get();
 }
@@ -22,6 +24,11 @@ TluScript::~TluScript()
         OnDestroy(*this);
     m_owner->ScriptDestroyed(*this);
     m_machines.clear();
+}
+
+void TluScript::SetDefaultInstances(std::unique_ptr<TluObjects> objects)
+{
+    m_defaultInstances = std::move(objects);
 }
 
 void TluScript::SetCompiler(std::unique_ptr<TluLanguageCompiler> compiler)

@@ -19,6 +19,7 @@
 namespace velmora {
 
 class TluLanguageCompiler;
+class TluObjects;
 class TluScriptOwner;
 class TluVirtualMachine;
 
@@ -86,6 +87,9 @@ public:
     void SetUnitName(const QString& name) { m_unitName = name; }
     // Called when the script is destroyed.
     std::function<void(TluScript&)> OnDestroy;
+    // The script's own default instances; the class registry makes them on first use.
+    TluObjects* DefaultInstances() const noexcept { return m_defaultInstances.get(); }
+    void SetDefaultInstances(std::unique_ptr<TluObjects> objects);
 
     // --- Emitting operations ---
     TSimplifiedCode& AppendInstruction(TInstruction inst);
@@ -164,6 +168,7 @@ private:
     bool m_compiling = false;
     bool m_clearing = false;
     QString m_unitName;
+    std::unique_ptr<TluObjects> m_defaultInstances;
 };
 
 } // namespace velmora

@@ -1,9 +1,20 @@
 #include "engine/ScriptInfo.h"
 
+#include "engine/ClassesRegistry.h"
 #include "engine/CodeList.h"
 #include "engine/Instruction.h"
+#include "engine/Script.h"
+#include "engine/ScriptOwner.h"
 
 namespace velmora {
+
+TluClass* TluScriptInfo::FindRegisteredClass(const QString& name) const
+{
+    if (!m_script || name.isEmpty())
+        return nullptr;
+    auto* registry = dynamic_cast<TluClassRegistry*>(&m_script->Owner().HostBridge());
+    return registry ? registry->Classes().FindClass(name) : nullptr;
+}
 
 TluRoutineInfo& TluScriptInfo::AddRoutine(const QString& name, TSimplifiedCode* entry, bool isFunction)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // TluScriptInfo: the symbol table a compiler fills for a script: routines,
-// global variables, the main routine and the unit name.
+// global variables, the main routine, the form a form script declares and the
+// unit name. The machine finds routines through it, debuggers read and write
+// variable values through it and editors build completion lists from it.
 
 #include "engine/RoutineInfo.h"
 #include "engine/VariableInfo.h"
@@ -11,6 +13,8 @@
 namespace velmora {
 
 class TCodeList;
+class TluScript;
+class TluClass;
 
 class TluScriptInfo {
 public:
@@ -18,13 +22,20 @@ public:
     TluScriptInfo(const TluScriptInfo&) = delete;
     TluScriptInfo& operator=(const TluScriptInfo&) = delete;
 
-    TluRoutinesInfo Routines;
-    TluVariablesInfo Globals;
+    TluRoutinesInfo Routines{this};
+    TluVariablesInfo Globals{nullptr, this};
     QString ScriptClassName;
     QString FormResource;
     bool IsForm = false;
     QString UnitName;
     int CodeSize = 0; // number of instructions after a compile or load; not stored
+
+    // The script that owns the information (none for a free-standing one).
+    TluScript* Script() const noexcept { return m_script; }
+    void SetScript(TluScript* script) noexcept { m_script = script; }
+    // The class entry of that name in the owning scripter's registry; nullptr
+    // when there is no registry or no such class.
+    TluClass* FindRegisteredClass(const QString& name) const;
 
     TluRoutineInfo* MainRoutine() const noexcept { return m_mainRoutine; }
     void SetMainRoutine(TluRoutineInfo* routine) noexcept { m_mainRoutine = routine; }
@@ -43,6 +54,7 @@ public:
 
 private:
     TluRoutineInfo* m_mainRoutine = nullptr;
+    TluScript* m_script = nullptr;
 };
 
 } // namespace velmora
