@@ -8,6 +8,7 @@
 #include "engine/ClassesRegistry.h"
 #include "engine/MachineInterface.h"
 #include "host/rtl/Component.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/Handles.h"
 #include "host/rtl/RttiProperty.h"
 
