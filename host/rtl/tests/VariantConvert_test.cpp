@@ -159,6 +159,11 @@ TEST(VariantConvert, NumericConversions)
     EXPECT_DOUBLE_EQ(Variant("1e-400").ToDouble(), 0.0); // underflow reads as zero
     EXPECT_DOUBLE_EQ(Variant::FromDate(5.25).ToDate(), 5.25);
     EXPECT_DOUBLE_EQ(Variant(7).ToDate(), 7.0);
+    EXPECT_DOUBLE_EQ(Variant("1/1/2000").ToDate(), 36526.0);
+    EXPECT_DOUBLE_EQ(Variant("1/1/2000 6:00:00 PM").ToDate(), 36526.75);
+    EXPECT_DOUBLE_EQ(Variant("2.5").ToDate(), 2.5);
+    EXPECT_EQ(Variant("1/1/2000").AsType(varDate).Type(), varDate);
+    EXPECT_THROW(Variant("no date").ToDate(), EVariantTypeCastError);
     EXPECT_EQ(Variant(1.23456).ToCurrency(), Currency{12346});
     EXPECT_EQ(Variant(3).ToCurrency(), Currency{30000});
     EXPECT_EQ(Variant("2.5").ToCurrency(), Currency{25000});
