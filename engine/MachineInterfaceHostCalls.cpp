@@ -30,11 +30,23 @@ using Ins = TSimplifiedCode;
 // --- Errors ---
 
 // A late-bound message: the source position goes into the format before the name is filled in.
-[[noreturn]] void MemberError(VM& vm, const Ins& ins, const QString& format, const QString& second = QString(),
-                              const QString& third = QString())
+[[noreturn]] void MemberError(VM& vm, const Ins& ins, const QString& format)
 {
     TluScript& script = vm.Script();
-    script.RuntimeError((format + script.SourcePosText(ins.SourcePos)).arg(ins.Text, second, third));
+    script.RuntimeError((format + script.SourcePosText(ins.SourcePos)).arg(ins.Text));
+}
+
+[[noreturn]] void MemberError(VM& vm, const Ins& ins, const QString& format, int first)
+{
+    TluScript& script = vm.Script();
+    script.RuntimeError((format + script.SourcePosText(ins.SourcePos)).arg(ins.Text, QString::number(first)));
+}
+
+[[noreturn]] void MemberError(VM& vm, const Ins& ins, const QString& format, int first, int second)
+{
+    TluScript& script = vm.Script();
+    script.RuntimeError(
+        (format + script.SourcePosText(ins.SourcePos)).arg(ins.Text, QString::number(first), QString::number(second)));
 }
 
 [[noreturn]] void LinkError(VM& vm, const Ins& ins, const QString& message)
@@ -271,13 +283,13 @@ void LateCall(void*, VM& vm)
         if (method->DefArgCount > 0)
             MemberError(vm, ins,
                         QStringLiteral("Not enough actual parameters for method '%1'. Expected %2 to %3 parameters"),
-                        QString::number(method->MinArgCount()), QString::number(method->ArgCount));
+                        method->MinArgCount(), method->ArgCount);
         MemberError(vm, ins, QStringLiteral("Not enough actual parameters for method '%1'. Expected %2 parameters"),
-                    QString::number(method->ArgCount));
+                    method->ArgCount);
     }
     if (argc > method->ArgCount)
         MemberError(vm, ins, QStringLiteral("Too many parameters for method '%1'. Expected %2 parameters"),
-                    QString::number(method->ArgCount));
+                    method->ArgCount);
     method->Proc(vm);
 }
 

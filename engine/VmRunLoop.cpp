@@ -38,12 +38,16 @@ struct TluVirtualMachine::SavedRegisters {
     int indexBase;
     TSimplifiedCode* currentRoutine;
     TSimplifiedCode* next;
+    // A host wrapper that runs script code reads its target afterwards.
+    int32_t currentObject;
+    TluClass* currentClass;
 
     explicit SavedRegisters(TluVirtualMachine& machine)
         : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
           inputBase(machine.m_inputBase), outputBase(machine.m_outputBase), outputTop(machine.m_outputTop),
           inputIndex(machine.m_inputIndex), argBase(machine.m_argBase), indexBase(machine.m_indexBase),
-          currentRoutine(machine.m_currentRoutine), next(machine.m_next)
+          currentRoutine(machine.m_currentRoutine), next(machine.m_next),
+          currentObject(machine.m_currentObject), currentClass(machine.m_currentClass)
     {
         ++vm.m_nesting;
     }
@@ -61,6 +65,8 @@ struct TluVirtualMachine::SavedRegisters {
         vm.m_argBase = argBase;
         vm.m_indexBase = indexBase;
         vm.m_currentRoutine = currentRoutine;
+        vm.m_currentObject = currentObject;
+        vm.m_currentClass = currentClass;
         --vm.m_nesting;
     }
 };

@@ -85,7 +85,7 @@ TEST(RegistryCalls, InvalidValuesForPublishedPropertiesAreClearErrors)
         // An object of another class is refused, not cast.
         {"Buddy", HandleOf(&other), "Object of class 'TRegWidget' expected, but the object is of class 'TRegOther'"},
         {"Buddy", Variant(QStringLiteral("text")), "Object expected as argument 0"},
-        {"Buddy", Variant(0x3000), "Invalid object reference"},
+        {"Buddy", Variant(kObjectHandleMax), "Invalid object reference"},
         {"Mode", Variant(QStringLiteral("rmNever")), "rmNever"},
         {"Mode", Variant(9), "out of range"},
     };
@@ -427,35 +427,45 @@ TEST(RegistryCalls, RegisteredComponentsExposeTheirOwnedComponentsByName)
     EXPECT_EQ(result.ArrayGet({2}).ToInt(), 0);
 }
 
-TEST(RegistryCalls, ANestedScriptCallInsideAWrapperLeavesTheCallsResultCell)
+TEST(RegistryCalls, ANestedScriptCallInsideAWrapperKeepsTheCallsRegisters)
 {
-    // A wrapper that runs a script routine (as event handlers do) still
-    // returns its result to the right cell.
+    // A wrapper that runs a script routine (as event handlers do) still sees
+    // its own target and returns its result to its own cell, although the
+    // routine made host calls of its own on another object.
     RegistryFixture f;
     TluClass& entry = f.classes().DefineClass(TRegWidget::StaticClass());
-    entry.DefineMethod(QStringLiteral("Callback"), 1, 12, nullptr, TluHostLink([](TluVirtualMachine& vm) {
-                           const int argument = GetInputArgAsInteger(vm, 0);
-                           const Variant inner = vm.ExecuteSubroutine(QStringLiteral("Inner"), Variant(argument));
-                           ReturnOutputArg(vm, Variant(inner.ToInt() + 1));
+    entry.DefineMethod(QStringLiteral("Callback"), 2, 12, nullptr, TluHostLink([](TluVirtualMachine& vm) {
+                           const Variant other = GetInputArg(vm, 1);
+                           const Variant inner = vm.ExecuteSubroutine(
+                               QStringLiteral("Inner"), Variant::ArrayOf({Variant(GetInputArgAsInteger(vm, 0)), other}));
+                           auto* self = CurrentObjectAs<TRegWidget>(vm);
+                           ReturnOutputArg(vm, Variant(inner.ToInt() + self->count));
                        }));
     const TluMemberRef callback = MethodRef(entry, QStringLiteral("Callback"));
+    const TluMemberRef count = PropertyRef(entry, QStringLiteral("Count"));
     f.SetCode([&](Emitter& e) {
-        e.Begin(QStringLiteral("Inner"), {QStringLiteral("n")});
+        e.Begin(QStringLiteral("Inner"), {QStringLiteral("n"), QStringLiteral("other")});
+        e.PushVar(QStringLiteral("other"));
+        HostCall(e, mkPropertyRead, QStringLiteral("Count"), &count, 0);
+        e.Op(inPushOutput, 0);
         e.PushVar(QStringLiteral("n"));
-        e.PushInt(10);
         e.Op(inOperMul);
         e.End();
-        e.Begin(QStringLiteral("Outer"), {kObj});
+        e.Begin(QStringLiteral("Outer"), {kObj, QStringLiteral("other")});
         e.PushInt(1000);
         e.PushVar(kObj);
         e.PushInt(4);
-        HostCall(e, mkMethodCall, QStringLiteral("Callback"), &callback, 1);
+        e.PushVar(QStringLiteral("other"));
+        HostCall(e, mkMethodCall, QStringLiteral("Callback"), &callback, 2);
         e.Op(inPushOutput, 0);
         e.Op(inOperAdd);
         e.End();
     });
     TRegWidget widget;
-    EXPECT_EQ(f.Run(QStringLiteral("Outer"), HandleOf(&widget)).ToInt(), 1041);
+    widget.count = 1;
+    TRegWidget other;
+    other.count = 10;
+    EXPECT_EQ(f.Run(QStringLiteral("Outer"), Variant::ArrayOf({HandleOf(&widget), HandleOf(&other)})).ToInt(), 1041);
 }
 
 TEST(RegistryCalls, LinkingReportsMembersThatAreNotRegistered)

@@ -77,7 +77,7 @@ TEST(RegistryLateBinding, MembersAreFoundByNameWithTheirMessages)
         {mkPropertyRead, "Caption", 0, true, none, "Property 'Caption' cannot be called as a method"},
         {mkPropertyRead, "WriteOnly", 0, false, none, "Property 'WriteOnly' cannot be readed"},
         {mkPropertyRead, "Nope", 0, false, none, "Unknown property or method: 'Nope'"},
-        {mkPropertyWrite, "Count", 1, false, none, nullptr},
+        {mkPropertyWrite, "caption", 1, false, none, nullptr},
         {mkPropertyWrite, "Serial", 1, false, none, "Property 'Serial' cannot be written"},
         {mkPropertyWrite, "Greet", 1, false, none, "Assign to method 'Greet' is not allowed"},
         {mkPropertyWrite, "Nope", 1, false, none, "Unknown property: 'Nope'"},
@@ -108,7 +108,7 @@ TEST(RegistryLateBinding, MembersAreFoundByNameWithTheirMessages)
         }
         const Variant result = f.Run(QStringLiteral("Late"), input);
         if (c.kind == mkPropertyWrite)
-            EXPECT_EQ(widget.count, 0) << "the text Bob is no number";
+            EXPECT_EQ(widget.caption, QStringLiteral("Bob"));
         else
             EXPECT_TRUE(result == c.expected) << result.DumpText().toStdString();
     }
@@ -166,7 +166,9 @@ TEST(RegistryLateBinding, ATargetThatIsNoObjectOrRecordIsRefused)
 TEST(RegistryLateBinding, HostRecordsAreReachedThroughTheirWrapper)
 {
     RegistryFixture f;
-    TluClass& point = f.classes().DefineClass(TRegPointWrapper::StaticClass(), QStringLiteral("TPoint"));
+    // Late binding looks members up on the class's own entry; an alias receives them too.
+    TluClass& point = f.classes().DefineClass(TRegPointWrapper::StaticClass());
+    const TluClass& alias = f.classes().DefineClass(TRegPointWrapper::StaticClass(), QStringLiteral("TPoint"));
     point.DefineProp(QStringLiteral("X"), tkInteger,
                      TluHostLink([](TluVirtualMachine& vm) { ReturnOutputArg(vm, Variant(CurrentObjectAs<TRegPointWrapper>(vm)->x)); }),
                      TluHostLink([](TluVirtualMachine& vm) { CurrentObjectAs<TRegPointWrapper>(vm)->x = GetInputArgAsInteger(vm, 0); }));
@@ -185,6 +187,7 @@ TEST(RegistryLateBinding, HostRecordsAreReachedThroughTheirWrapper)
     f.Run(QStringLiteral("SetX"), Variant::ArrayOf({record, Variant(8)}));
     EXPECT_EQ(wrapper->x, 8);
     EXPECT_EQ(AsRecordWrapper(Variant(5)), nullptr);
+    EXPECT_NE(alias.FindProperty(QStringLiteral("X")), nullptr);
 }
 
 // Records what the automation layer was asked.

@@ -252,7 +252,7 @@ TEST(RegistryLookups, ResolutionByPositionFallsBackToTheNearestItemOfTheName)
     TluClass& entry = *classes.FindClass(QStringLiteral("A"));
     for (const char* name : {"X", "Y", "X2", "Y"})
         entry.DefineMethod(QString::fromLatin1(name), 0, 0, nullptr, TluHostLink(&Nothing));
-    // When both sides at one distance match, the higher position wins.
+    // A property found below its stored position.
     TluClass& twins = *classes.FindClass(QStringLiteral("B"));
     twins.DefineProp(QStringLiteral("Same"), tkInteger, TluHostLink(&Nothing), TluHostLink());
     twins.DefineProp(QStringLiteral("Middle"), tkInteger, TluHostLink(&Nothing), TluHostLink());

@@ -57,7 +57,7 @@ TEST(ScriptInfoDeclarations, RoutinesListArgumentsFirstWithPositions)
 TEST(ScriptInfoDeclarations, SystemTypesFollowTheTypeNameOrTheDeclaredClass)
 {
     RegistryFixture f;
-    f.classes().DefineClass(TRegWidget::StaticClass());
+    f.classes().DefineClass(TRegWidget::StaticClass()); // and its ancestors, TObject among them
     TluVariableInfo& variable = f.script.ScriptInfo().Globals.Add(QStringLiteral("v"));
     struct Case {
         const char* typeDecl;
@@ -67,7 +67,7 @@ TEST(ScriptInfoDeclarations, SystemTypesFollowTheTypeNameOrTheDeclaredClass)
     const std::vector<Case> cases = {
         {"Integer", 0, ""},           {"TRegWidget", 7, "TRegWidget"}, {"TUnknown", -1, ""},  {"string", 17, ""},
         {"Byte", 502, ""},            {"TDateTime", 1112, ""},         {"pchar", 10, ""},     {"PWideChar", 10, ""},
-        {"TObject", 7, ""},           {"real", 1012, ""},              {"WideString", 15, ""}, {"Cardinal", 200, ""},
+        {"TObject", 7, "TObject"},           {"real", 1012, ""},              {"WideString", 15, ""}, {"Cardinal", 200, ""},
     };
     for (const Case& c : cases) {
         variable.TypeDecl = QString::fromLatin1(c.typeDecl);
