@@ -32,7 +32,21 @@ class TPropInfo;
 struct TluHostLink {
     using Routine = std::function<void(void* data, TluVirtualMachine& machine)>;
 
+    using DataRoutine = void (*)(void* data, TluVirtualMachine& machine);
+    using PlainRoutine = void (*)(TluVirtualMachine& machine);
+
     TluHostLink() = default;
+    // Plain functions; these also pick one of several overloads of a name.
+    TluHostLink(DataRoutine routine, void* data = nullptr) : Data(data)
+    {
+        if (routine)
+            Call = routine;
+    }
+    TluHostLink(PlainRoutine routine, void* data = nullptr) : Data(data)
+    {
+        if (routine)
+            Call = [routine](void*, TluVirtualMachine& machine) { routine(machine); };
+    }
     // Accepts callables of the form (data, machine) or (machine).
     template <class F, std::enable_if_t<!std::is_same_v<std::decay_t<F>, TluHostLink>, int> = 0>
     TluHostLink(F routine, void* data = nullptr) : Data(data)
