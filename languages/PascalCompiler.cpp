@@ -1,0 +1,270 @@
+// TluPascalCompiler: set-up of the parser, the compile run with its error
+// handling, and the helpers every handler uses.
+#include "languages/PascalCompiler.h"
+
+#include "engine/ClassesRegistry.h"
+#include "engine/EngineErrors.h"
+#include "engine/Script.h"
+#include "engine/ScriptOwner.h"
+#include "host/rtl/Exceptions.h"
+#include "languages/PascalGrammar.h"
+#include "languages/PascalLexemes.h"
+#include "languages/PascalRules.h"
+#include "languages/PascalScript.h"
+
+#include <new>
+
+namespace velmora {
+
+TluPascalCompiler::TluPascalCompiler(TluPascalScript& script) : m_script(script)
+{
+    m_parser.SetGrammarText(QString::fromLatin1(PascalSyntaxGrammar));
+    m_parser.SetQuoteChar(u'\'');
+    m_parser.Comments().Clear();
+    m_parser.Comments().Add(QStringLiteral("{"), QStringLiteral("}"));
+    m_parser.Comments().Add(QStringLiteral("(*"), QStringLiteral("*)"));
+    m_parser.Comments().Add(QStringLiteral("//"), QStringLiteral("\r"));
+    m_parser.OnComment = [this](TluSyntaxParser&, int startPos, int endPos) { HandleComment(startPos, endPos); };
+    AttachHandlers();
+}
+
+TluPascalCompiler::~TluPascalCompiler() = default;
+
+void TluPascalCompiler::OnEnter(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*))
+{
+    m_parser.NoTerminals()[rule].OnEnter = [this, handler](TNoTerminalNode* node) { (this->*handler)(node); };
+}
+
+void TluPascalCompiler::OnExit(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*))
+{
+    m_parser.NoTerminals()[rule].OnExit = [this, handler](TNoTerminalNode* node) { (this->*handler)(node); };
+}
+
+void TluPascalCompiler::AttachHandlers()
+{
+    using C = TluPascalCompiler;
+    // Program layout and declarations.
+    OnEnter(prGlobalDecl, &C::EnterGlobalDecl);
+    OnEnter(prMain, &C::EnterMain);
+    OnExit(prMain, &C::ExitMain);
+    OnExit(prUses, &C::ExitUnits);
+    OnExit(prImports, &C::ExitUnits);
+    OnEnter(prSubroutine, &C::EnterSubroutine);
+    OnExit(prSubroutine, &C::ExitSubroutine);
+    OnExit(prExternal, &C::ExitExternal);
+    OnExit(prInputArgs, &C::ExitInputArgs);
+    OnExit(prConstExpr, &C::ExitConstExpr);
+    OnExit(prVarDecl, &C::ExitVarDecl);
+    OnExit(prLabel, &C::ExitLabel);
+    // Element chains.
+    OnEnter(prCallCode, &C::EnterCallCode);
+    OnEnter(prDataValCode, &C::EnterDataValCode);
+    OnEnter(prDataRefCode, &C::EnterDataRefCode);
+    OnEnter(prArgList, &C::EnterArgList);
+    OnExit(prArgList, &C::ExitArgList);
+    OnEnter(prIndexing, &C::EnterIndexing);
+    OnExit(prIndexing, &C::ExitIndexing);
+    OnExit(prAsClass, &C::ExitAsClass);
+    // Statements.
+    OnEnter(prFor, &C::EnterFor);
+    OnExit(prFor, &C::ExitFor);
+    OnExit(prForControl, &C::ExitForControl);
+    OnExit(prForDowntoControl, &C::ExitForControl);
+    OnExit(prStep, &C::ExitStep);
+    OnEnter(prWhile, &C::EnterWhile);
+    OnExit(prWhile, &C::ExitWhile);
+    OnEnter(prWhileControl, &C::EnterWhileControl);
+    OnExit(prWhileControl, &C::ExitWhileControl);
+    OnEnter(prRepeat, &C::EnterRepeat);
+    OnEnter(prUntil, &C::EnterUntil);
+    OnExit(prUntil, &C::ExitUntil);
+    OnEnter(prIf, &C::EnterIf);
+    OnExit(prIf, &C::ExitIf);
+    OnEnter(prThen, &C::EnterThen);
+    OnExit(prThen, &C::ExitThen);
+    OnEnter(prElse, &C::EnterElse);
+    OnEnter(prTry, &C::EnterTry);
+    OnExit(prTryStatements, &C::ExitTryStatements);
+    OnExit(prTryUpshot, &C::ExitTryUpshot);
+    OnEnter(prCase, &C::EnterCase);
+    OnExit(prCase, &C::ExitCase);
+    OnExit(prCaseExpr, &C::ExitCaseExpr);
+    OnEnter(prCaseBranch, &C::EnterCaseBranch);
+    OnExit(prCaseBranch, &C::ExitCaseBranch);
+    OnExit(prCaseTest, &C::ExitCaseTest);
+    OnEnter(prCaseMatch, &C::EnterCaseMatch);
+    OnExit(prCaseMatch, &C::ExitCaseMatch);
+    OnExit(prWith, &C::ExitWith);
+    OnExit(prWithObj, &C::ExitWithObj);
+    // Expressions and literals.
+    OnEnter(prExpression, &C::EnterExpression);
+    OnExit(prExpression, &C::ExitExpression);
+    OnExit(prOperator, &C::ExitOperator);
+    OnExit(prUnary, &C::ExitUnary);
+    OnExit(prId, &C::ExitId);
+    OnExit(prReal, &C::ExitReal);
+    OnExit(prHex, &C::ExitHex);
+    OnExit(prString, &C::ExitString);
+    OnExit(prVector, &C::ExitVector);
+    m_parser.NoTerminals()[prId].OnValidate = &TluPascalCompiler::ValidateIdentifier;
+}
+
+void TluPascalCompiler::ResetState()
+{
+    m_host = &m_script.CompilerHost();
+    m_registry = dynamic_cast<TluClassRegistry*>(&m_script.Owner().HostBridge());
+    m_shortBooleanEval = m_host->ShortBooleanEval();
+    m_mainJumpEmitted = false;
+    const int base = m_script.TempNameBase();
+    m_forCounter = m_whileCounter = m_repeatCounter = m_ifCounter = m_caseCounter = base;
+    m_for = m_while = m_repeat = m_if = m_case = base;
+    m_caseBranchDepth = 0;
+    m_operatorNumber = base;
+    m_withCounter = base;
+    m_loopKind = lkNone;
+    m_routineIndex = -1;
+    m_prepare = nullptr;
+    m_context = TElementClass{};
+    m_candidates.clear();
+    m_finishedCandidates.clear();
+    m_savedArguments.clear();
+    m_savedIndexing.clear();
+    m_savedConstructs.clear();
+    m_forLoops.clear();
+    m_tries.clear();
+    m_withVariables.clear();
+    m_routines.clear();
+    m_directivesSeen.clear();
+}
+
+void TluPascalCompiler::CompileScript(TluScript&)
+{
+    ResetState();
+    if (m_inputStale) {
+        m_parser.SetInput(m_script.SourceLines());
+        m_inputStale = false;
+    }
+
+    TParseResult result;
+    try {
+        m_parser.Parse(result);
+    } catch (const EluCompileError&) {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // A fault found while matching (such as nesting beyond the parser's limit).
+        m_script.CompileError(e.Message(), std::max(result.FarthestPosition - 1, 0));
+        return;
+    }
+    if (result.State != msComplete) {
+        // In an info-only compile the error is ignored and the part that parsed is walked.
+        m_script.CompileError(QStringLiteral("Syntax error"), std::max(result.FarthestPosition - 1, 0));
+    }
+    WalkTree();
+}
+
+void TluPascalCompiler::WalkTree()
+{
+    // Compile errors stop the walk as they are; any other failure of a handler
+    // becomes a compile error at the node being compiled.
+    try {
+        m_parser.WalkTree();
+    } catch (const EluCompileError&) {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EluScripterFatal&) {
+        throw;
+    } catch (const Exception& e) {
+        m_script.CompileError(e.Message(), m_parser.Position());
+    } catch (const std::bad_alloc&) {
+        m_script.CompileError(QStringLiteral("Out of memory"), m_parser.Position());
+    }
+}
+
+// --- Emitting helpers ---
+
+TSimplifiedCode& TluPascalCompiler::Emit(TInstruction inst)
+{
+    TSimplifiedCode& ins = m_script.AppendInstruction(inst);
+    ins.SourcePos = m_parser.Position();
+    return ins;
+}
+
+TSimplifiedCode& TluPascalCompiler::EmitAt(TInstruction inst, int sourcePos)
+{
+    TSimplifiedCode& ins = m_script.AppendInstruction(inst);
+    ins.SourcePos = sourcePos;
+    return ins;
+}
+
+TSimplifiedCode& TluPascalCompiler::EmitJump(TInstruction inst, const QString& label)
+{
+    TSimplifiedCode& ins = Emit(inst);
+    ins.IntArg = m_script.ReferenceLabel(label);
+    return ins;
+}
+
+void TluPascalCompiler::Error(const QString& message)
+{
+    m_script.CompileError(message, m_parser.Position());
+}
+
+void TluPascalCompiler::ErrorAt(const QString& message, int sourcePos)
+{
+    m_script.CompileError(message, std::max(sourcePos, 0));
+}
+
+QString TluPascalCompiler::PopIdentifier()
+{
+    return m_script.PopStack(stIdentifierList).ToString();
+}
+
+TNoTerminalNode* TluPascalCompiler::ChildOfRule(const TNoTerminalNode* node, int rule)
+{
+    const int index = node->Nodes().IndexOfRule(rule);
+    return index >= 0 ? node->Nodes().Items(index) : nullptr;
+}
+
+QString TluPascalCompiler::NodeWord(const TNoTerminalNode* node)
+{
+    return pascal::WordText(node->TextView());
+}
+
+TluVariableInfo* TluPascalCompiler::LookupVariable(const QString& name) const
+{
+    if (TluRoutineInfo* routine = m_script.CompilingRoutine()) {
+        if (TluVariableInfo* variable = routine->Variables.Find(name))
+            return variable;
+    }
+    return m_script.ScriptInfo().Globals.Find(name);
+}
+
+TluRoutineInfo* TluPascalCompiler::FindRoutine(const QString& name) const
+{
+    return m_routines.value(name.toCaseFolded(), nullptr);
+}
+
+void TluPascalCompiler::IndexRoutine(TluRoutineInfo* routine)
+{
+    const QString key = routine->Name.toCaseFolded();
+    if (!m_routines.contains(key))
+        m_routines.insert(key, routine);
+}
+
+TluClass* TluPascalCompiler::RegisteredClass(const QString& name) const
+{
+    return m_registry ? m_registry->Classes().FindClass(name) : nullptr;
+}
+
+TluClass* TluPascalCompiler::ClassEntry(const TMetaClass* hostClass) const
+{
+    if (!m_registry || !hostClass)
+        return nullptr;
+    if (TluClass* entry = m_registry->Classes().FindByClass(hostClass))
+        return entry;
+    return &m_registry->Classes().ClassByType(hostClass);
+}
+
+} // namespace velmora

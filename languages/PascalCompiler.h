@@ -1,0 +1,256 @@
+#pragma once
+// TluPascalCompiler: the compiler of Pascal-syntax scripts. It owns a syntax
+// parser loaded with the Pascal grammar, attaches a handler to each rule that
+// emits code, and per compile parses the script's source and walks the tree.
+//
+// The handlers are split by concept: program layout and declarations
+// (PascalDeclarations.cpp), expressions and literals (PascalExpressions.cpp),
+// statements (PascalStatements.cpp), element chains (PascalElements.cpp) and
+// directives and the identifier check (PascalDirectives.cpp).
+
+#include "engine/LanguageCompiler.h"
+#include "engine/Instruction.h"
+#include "languages/PascalCompilerHost.h"
+#include "languages/SyntaxParser.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace velmora {
+
+class TMetaClass;
+class TluClass;
+class TluClassRegistry;
+class TluMethod;
+class TluPascalScript;
+class TluProperty;
+class TluRoutineInfo;
+class TluVariableInfo;
+struct TSimplifiedCode;
+
+class TluPascalCompiler : public TluLanguageCompiler {
+public:
+    explicit TluPascalCompiler(TluPascalScript& script);
+    ~TluPascalCompiler() override;
+
+    void CompileScript(TluScript& script) override;
+    int Position() const override { return m_parser.Position(); }
+    void SourceChanged(TluScript&) override { m_inputStale = true; }
+
+    // The parser with the Pascal grammar, comments and handlers.
+    TluSyntaxParser& Parser() noexcept { return m_parser; }
+
+private:
+    // --- Compile state types ---
+    enum class TContextKind : uint8_t { None, Known, Unknown };
+    // The class of the value a member chain has reached.
+    struct TElementClass {
+        TContextKind Kind = TContextKind::None;
+        TluClass* Class = nullptr;
+        bool ClassReference = false; // the previous element named a class
+    };
+    // An argument pushed by reference that the callee may want by value.
+    struct TByRefCandidate {
+        TSimplifiedCode* Instruction = nullptr;
+        int Position = 0; // argument position
+    };
+    struct TSavedArguments {
+        std::vector<TByRefCandidate> Candidates;
+        bool HasArguments = false;
+        TElementClass Context;
+    };
+    struct TSavedIndexing {
+        TElementClass Context;
+        std::vector<TByRefCandidate> Finished;
+    };
+    // Construct numbers and the loop kind, saved while a construct nests.
+    struct TSavedConstruct {
+        int Number = 0;
+        int LoopKind = 0;
+        int CaseBranchDepth = 0;
+    };
+    struct TForLoop {
+        int Number = 0;
+        TluVariableInfo* Variable = nullptr;
+        double Step = 1;
+    };
+    // An element of a chain being compiled.
+    struct TElement {
+        QString Name;
+        TElementMode Mode = emValue;
+        TNoTerminalNode* Node = nullptr; // the <call> / <data_val> / <data_ref> node
+        TNoTerminalNode* CodeNode = nullptr;
+        int ArgumentCount = 0;
+        bool HasArguments = false;
+        int IndexCount = 0;
+        bool IsMember = false;
+        bool HasNext = false;
+        int Start = 0; // source offset of the element
+        bool ValueNeeded() const { return Mode == emValue || HasNext; }
+        bool IsStore() const { return Mode == emAssignmentTarget && !HasNext; }
+    };
+    enum TLoopKind { lkNone = 0, lkFor = 1, lkWhile = 2, lkRepeat = 3 };
+
+    // --- Set-up (PascalCompiler.cpp) ---
+    void AttachHandlers();
+    void OnEnter(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*));
+    void OnExit(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*));
+    void ResetState();
+    void WalkTree();
+
+    // --- Emitting helpers (PascalCompiler.cpp) ---
+    TSimplifiedCode& Emit(TInstruction inst);
+    TSimplifiedCode& EmitAt(TInstruction inst, int sourcePos);
+    TSimplifiedCode& EmitJump(TInstruction inst, const QString& label);
+    void Error(const QString& message);
+    void ErrorAt(const QString& message, int sourcePos);
+    QString PopIdentifier();
+    static int NodeOffset(const TNoTerminalNode* node) { return node->StartPos() - 1; }
+    static TNoTerminalNode* ChildOfRule(const TNoTerminalNode* node, int rule);
+    static QString NodeWord(const TNoTerminalNode* node);
+    TluVariableInfo* LookupVariable(const QString& name) const;
+    TluRoutineInfo* FindRoutine(const QString& name) const;
+    void IndexRoutine(TluRoutineInfo* routine);
+    TluClass* RegisteredClass(const QString& name) const;
+    TluClass* ClassEntry(const TMetaClass* hostClass) const;
+
+    // --- Declarations (PascalDeclarations.cpp) ---
+    void EnterGlobalDecl(TNoTerminalNode* node);
+    void EnterMain(TNoTerminalNode* node);
+    void ExitMain(TNoTerminalNode* node);
+    void EnterSubroutine(TNoTerminalNode* node);
+    void ExitSubroutine(TNoTerminalNode* node);
+    void ExitLabel(TNoTerminalNode* node);
+    void DeclareRoutine(TNoTerminalNode* subroutine, bool isFunction, int startPos);
+    void EndRoutine();
+    void ExitInputArgs(TNoTerminalNode* node);
+    void CheckPrototype(TluRoutineInfo& routine, TluRoutineInfo& prototype);
+    void ExitVarDecl(TNoTerminalNode* node);
+    void ExitConstExpr(TNoTerminalNode* node);
+    void ExitUnits(TNoTerminalNode* node);
+    void ExitExternal(TNoTerminalNode* node);
+    void SetVariableType(TluVariableInfo& variable, const QString& typeName);
+
+    // --- Expressions and literals (PascalExpressions.cpp) ---
+    void EnterExpression(TNoTerminalNode* node);
+    void ExitExpression(TNoTerminalNode* node);
+    void ExitOperator(TNoTerminalNode* node);
+    void ExitUnary(TNoTerminalNode* node);
+    void AppendPendingOperator(int entry);
+    void ExitReal(TNoTerminalNode* node);
+    void ExitHex(TNoTerminalNode* node);
+    void ExitString(TNoTerminalNode* node);
+    void ExitVector(TNoTerminalNode* node);
+    void ExitId(TNoTerminalNode* node);
+
+    // --- Statements (PascalStatements.cpp) ---
+    void SaveConstruct(int number);
+    int RestoreConstruct();
+    void EnterIf(TNoTerminalNode* node);
+    void ExitIf(TNoTerminalNode* node);
+    void EnterThen(TNoTerminalNode* node);
+    void ExitThen(TNoTerminalNode* node);
+    void EnterElse(TNoTerminalNode* node);
+    void EnterWhile(TNoTerminalNode* node);
+    void ExitWhile(TNoTerminalNode* node);
+    void EnterWhileControl(TNoTerminalNode* node);
+    void ExitWhileControl(TNoTerminalNode* node);
+    void EnterRepeat(TNoTerminalNode* node);
+    void EnterUntil(TNoTerminalNode* node);
+    void ExitUntil(TNoTerminalNode* node);
+    void EnterFor(TNoTerminalNode* node);
+    void ExitFor(TNoTerminalNode* node);
+    void ExitForControl(TNoTerminalNode* node);
+    void ExitStep(TNoTerminalNode* node);
+    void EmitPushVariable(const TluVariableInfo& variable);
+    void EnterTry(TNoTerminalNode* node);
+    void ExitTryStatements(TNoTerminalNode* node);
+    void ExitTryUpshot(TNoTerminalNode* node);
+    void EnterCase(TNoTerminalNode* node);
+    void ExitCase(TNoTerminalNode* node);
+    void ExitCaseExpr(TNoTerminalNode* node);
+    void EnterCaseBranch(TNoTerminalNode* node);
+    void ExitCaseBranch(TNoTerminalNode* node);
+    void ExitCaseTest(TNoTerminalNode* node);
+    void EnterCaseMatch(TNoTerminalNode* node);
+    void ExitCaseMatch(TNoTerminalNode* node);
+    void ExitWithObj(TNoTerminalNode* node);
+    void ExitWith(TNoTerminalNode* node);
+    TluVariableInfo* DeclareHiddenLocal(const QString& name);
+    QString Numbered(const char* prefix, int number) const;
+
+    // --- Element chains (PascalElements.cpp) ---
+    void EnterCallCode(TNoTerminalNode* node);
+    void EnterDataValCode(TNoTerminalNode* node);
+    void EnterDataRefCode(TNoTerminalNode* node);
+    void EnterArgList(TNoTerminalNode* node);
+    void ExitArgList(TNoTerminalNode* node);
+    void EnterIndexing(TNoTerminalNode* node);
+    void ExitIndexing(TNoTerminalNode* node);
+    void ExitAsClass(TNoTerminalNode* node);
+    void CompileElement(TNoTerminalNode* codeNode, TElementMode mode);
+    bool ResolveElement(TElement& e);
+    bool TryVariable(TElement& e);
+    bool TryRoutine(TElement& e);
+    bool TryProperty(TElement& e);
+    bool TryMethod(TElement& e);
+    bool TryClassReference(TElement& e);
+    bool TryClassCast(TElement& e);
+    bool TryBuiltInWord(TElement& e);
+    bool RaiseUnknownElement(TElement& e);
+    bool TryDeclareOnTheSpot(TElement& e);
+    void ReportUnknownElement(const TElement& e);
+    void CompileVariable(TElement& e, TluVariableInfo& variable);
+    bool IsWholeArgument(const TElement& e, int& position) const;
+    void CompileRoutineCall(TElement& e, TluRoutineInfo& routine);
+    void CompileProperty(TElement& e, TluProperty& property, TluClass* owner, int instanceOperand, bool classLevel);
+    void CompileLateBound(TElement& e, bool method);
+    void CompileMethod(TElement& e, TluMethod& method, TluClass* owner, int instanceOperand, bool classLevel);
+    bool FindWithMember(const QString& name, bool method, TluProperty*& property, TluMethod*& methodFound,
+                        TluClass*& owner);
+    bool IsPlainVariableArgument(int position) const;
+    int ArgumentPosition(const TElement& e, int position) const;
+    template <class IsVarParameter>
+    void FixByRefCandidates(IsVarParameter isVarParameter);
+    void CheckArgumentLimit(const TElement& e);
+    void SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown);
+
+    // --- Directives and the identifier check (PascalDirectives.cpp) ---
+    void HandleComment(int startPos, int endPos);
+    static bool ValidateIdentifier(TNoTerminalNode* node);
+
+    // --- Fixed parts ---
+    TluPascalScript& m_script;
+    TluSyntaxParser m_parser;
+    bool m_inputStale = true;
+
+    // --- Per-compile state ---
+    TluCompilerHost* m_host = nullptr;
+    TluClassRegistry* m_registry = nullptr;
+    bool m_shortBooleanEval = true;
+    bool m_mainJumpEmitted = false;
+    int m_forCounter = 0, m_whileCounter = 0, m_repeatCounter = 0, m_ifCounter = 0, m_caseCounter = 0;
+    int m_for = 0, m_while = 0, m_repeat = 0, m_if = 0, m_case = 0;
+    int m_caseBranchDepth = 0;
+    int m_operatorNumber = 0;
+    int m_withCounter = 0;
+    int m_loopKind = lkNone;
+    int m_routineIndex = -1;             // position of the current routine in the script information
+    TSimplifiedCode* m_prepare = nullptr; // inPrepare of the current routine
+    bool m_routineIsFunction = false;     // the current routine ends by leaving its Result
+    TElementClass m_context;
+    std::vector<TByRefCandidate> m_candidates;
+    std::vector<TByRefCandidate> m_finishedCandidates;
+    std::vector<TSavedArguments> m_savedArguments;
+    std::vector<TSavedIndexing> m_savedIndexing;
+    std::vector<TSavedConstruct> m_savedConstructs;
+    std::vector<TForLoop> m_forLoops;
+    std::vector<TSimplifiedCode*> m_tries;
+    std::vector<TluVariableInfo*> m_withVariables;
+    QHash<QString, TluRoutineInfo*> m_routines; // case-folded name -> first routine of that name
+    QSet<int> m_directivesSeen;
+};
+
+} // namespace velmora

@@ -1,0 +1,181 @@
+// Expressions and literals.
+//
+// Operator precedence works with the pending-operator stack: each expression
+// pushes a marker; an operator first appends the pending operators that bind
+// at least as tightly (smaller or equal precedence value, so equal levels
+// associate to the left), then waits on the stack for its right operand; the
+// end of the expression appends what is still pending. An entry is the
+// opcode shl 20 plus the operator's number, which names its "@Oper" label.
+//
+// With short-circuit evaluation, `or` and `and` test their left operand
+// (inTestIfTrue / inTestIfFalse, leaving it on the stack) and jump past the
+// right operand and the operator itself, to the label defined right after it.
+#include "engine/Script.h"
+#include "languages/PascalCompiler.h"
+#include "languages/PascalLexemes.h"
+#include "languages/PascalRules.h"
+#include "languages/PascalScript.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kOperatorShift = 20;
+constexpr int kOperatorNumberMask = (1 << kOperatorShift) - 1;
+
+// Smaller values bind tighter.
+int Precedence(int inst)
+{
+    switch (inst) {
+    case inOperNeg:
+    case inOperNot:
+        return 0;
+    case inOperExp:
+    case inOperIs:
+        return 1;
+    case inOperMul:
+    case inOperSlash:
+    case inOperDiv:
+    case inOperMod:
+    case inOperAnd:
+    case inOperShl:
+    case inOperShr:
+        return 2;
+    case inOperAdd:
+    case inOperConcat:
+    case inOperSub:
+    case inOperOr:
+    case inOperXor:
+        return 3;
+    default:
+        return 4; // the comparisons
+    }
+}
+
+// The instruction of an operator's text (trimmed, upper case); -1 when unknown.
+int OperatorInstruction(const QString& text)
+{
+    static const QHash<QString, int> table = {
+        {QStringLiteral("<>"), inOperNE},    {QStringLiteral(">="), inOperGE},   {QStringLiteral("<="), inOperLE},
+        {QStringLiteral("="), inOperEqual},  {QStringLiteral(">"), inOperGreater}, {QStringLiteral("<"), inOperLess},
+        {QStringLiteral("+"), inOperAdd},    {QStringLiteral("-"), inOperSub},   {QStringLiteral("OR"), inOperOr},
+        {QStringLiteral("XOR"), inOperXor},  {QStringLiteral("*"), inOperMul},   {QStringLiteral("/"), inOperSlash},
+        {QStringLiteral("DIV"), inOperDiv},  {QStringLiteral("MOD"), inOperMod}, {QStringLiteral("AND"), inOperAnd},
+        {QStringLiteral("SHL"), inOperShl},  {QStringLiteral("SHR"), inOperShr}, {QStringLiteral("^"), inOperExp},
+        {QStringLiteral("IS"), inOperIs},
+    };
+    return table.value(text, -1);
+}
+
+} // namespace
+
+void TluPascalCompiler::EnterExpression(TNoTerminalNode*)
+{
+    m_script.PushStack(stPendingOperators, Variant::Null());
+}
+
+void TluPascalCompiler::AppendPendingOperator(int entry)
+{
+    const int inst = entry >> kOperatorShift;
+    Emit(TInstruction(inst));
+    if (m_shortBooleanEval && (inst == inOperOr || inst == inOperAnd))
+        m_script.DefineLabel(Numbered("@Oper", entry & kOperatorNumberMask));
+}
+
+void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
+{
+    for (;;) {
+        const Variant entry = m_script.PopStack(stPendingOperators);
+        if (entry.IsNull())
+            break;
+        AppendPendingOperator(entry.ToInt());
+    }
+}
+
+void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
+{
+    const QString text = pascal::TokenText(node->TextView()).toUpper();
+    const int inst = OperatorInstruction(text);
+    if (inst < 0) {
+        Error(QStringLiteral("Unknown operator '%1'").arg(text));
+        return;
+    }
+    const int number = ++m_operatorNumber;
+    const int precedence = Precedence(inst);
+    while (!m_script.StackEmpty(stPendingOperators)) {
+        const Variant top = m_script.PeekStack(stPendingOperators);
+        if (top.IsNull() || Precedence(top.ToInt() >> kOperatorShift) > precedence)
+            break;
+        m_script.PopStack(stPendingOperators);
+        AppendPendingOperator(top.ToInt());
+    }
+    if (m_shortBooleanEval && inst == inOperOr)
+        EmitJump(inTestIfTrue, Numbered("@Oper", number));
+    else if (m_shortBooleanEval && inst == inOperAnd)
+        EmitJump(inTestIfFalse, Numbered("@Oper", number));
+    m_script.PushStack(stPendingOperators, Variant((inst << kOperatorShift) + number));
+}
+
+void TluPascalCompiler::ExitUnary(TNoTerminalNode* node)
+{
+    const int number = ++m_operatorNumber;
+    const QString text = pascal::TokenText(node->TextView()).toUpper();
+    int inst = -1;
+    if (text == u"-")
+        inst = inOperNeg;
+    else if (text == u"NOT")
+        inst = inOperNot;
+    if (inst >= 0)
+        m_script.PushStack(stPendingOperators, Variant((inst << kOperatorShift) + number));
+}
+
+void TluPascalCompiler::ExitId(TNoTerminalNode* node)
+{
+    m_script.PushStack(stIdentifierList, NodeWord(node));
+}
+
+// --- Literals ---
+
+void TluPascalCompiler::ExitReal(TNoTerminalNode* node)
+{
+    const QString text = NodeWord(node);
+    const bool isInteger = !ChildOfRule(node, prFrac) && !ChildOfRule(node, prExp);
+    if (isInteger) {
+        int32_t value = 0;
+        if (pascal::ParseDecimalInteger(text, value) != pascal::TNumberParse::Ok) {
+            ErrorAt(QStringLiteral("Integer constant too large: %1").arg(text), NodeOffset(node));
+            return;
+        }
+        Emit(inPushInteger).IntArg = value;
+        return;
+    }
+    double value = 0;
+    if (pascal::ParseReal(text, value) != pascal::TNumberParse::Ok) {
+        ErrorAt(QStringLiteral("Floating point constant out of range: %1").arg(text), NodeOffset(node));
+        return;
+    }
+    Emit(inPushDouble).SetDoubleArg(value);
+}
+
+void TluPascalCompiler::ExitHex(TNoTerminalNode* node)
+{
+    const QString text = NodeWord(node); // "$" and the digits
+    int32_t value = 0;
+    if (pascal::ParseHexInteger(QStringView(text).mid(1), value) != pascal::TNumberParse::Ok) {
+        ErrorAt(QStringLiteral("Integer constant too large: %1").arg(text), NodeOffset(node));
+        return;
+    }
+    Emit(inPushInteger).IntArg = value;
+}
+
+void TluPascalCompiler::ExitString(TNoTerminalNode* node)
+{
+    Emit(inPushString).Text = pascal::DecodeStringLiteral(node->TextView());
+}
+
+void TluPascalCompiler::ExitVector(TNoTerminalNode* node)
+{
+    Emit(inArrayOf).IntArg = node->Nodes().Count();
+}
+
+} // namespace velmora

@@ -1,0 +1,209 @@
+#include "languages/PascalLexemes.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <string_view>
+
+namespace velmora::pascal {
+
+namespace {
+
+bool IsWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The position after the comment that starts at i, or i when none starts there.
+qsizetype SkipComment(QStringView text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    const char16_t c = text[i].unicode();
+    if (c == u'{') {
+        const qsizetype close = text.indexOf(u'}', i + 1);
+        return close < 0 ? n : close + 1;
+    }
+    if (c == u'(' && i + 1 < n && text[i + 1] == u'*') {
+        const qsizetype close = text.indexOf(u"*)", i + 2);
+        return close < 0 ? n : close + 2;
+    }
+    if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
+        const qsizetype close = text.indexOf(u'\r', i + 2);
+        return close < 0 ? n : close + 1;
+    }
+    return i;
+}
+
+} // namespace
+
+bool IsPlainWord(QStringView text)
+{
+    for (QChar c : text) {
+        if (!IsWordChar(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString TokenText(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype after = SkipComment(text, i);
+        if (after != i) {
+            i = after;
+            continue;
+        }
+        const QChar c = text[i];
+        if (c == u'\'') {
+            // Copy a quoted part as it is, up to its closing quote.
+            const qsizetype close = text.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? n : close + 1;
+            result += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c.unicode() >= 33)
+            result += c;
+        ++i;
+    }
+    return result;
+}
+
+bool IsReservedWord(QStringView word)
+{
+    static constexpr std::string_view words[] = {
+        "begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
+        "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl",
+        "shr", "is", "as", "procedure", "function", "program", "to", "step", "forward"};
+    const qsizetype size = word.size();
+    if (size < 2 || size > 9)
+        return false;
+    char lower[9];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 128)
+            return false;
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    const std::string_view text(lower, size_t(size));
+    for (std::string_view reserved : words) {
+        if (reserved == text)
+            return true;
+    }
+    return false;
+}
+
+TNumberParse ParseDecimalInteger(QStringView text, int32_t& value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= text.size())
+        return TNumberParse::Invalid;
+    // The magnitude may reach 2^31 for a negative value.
+    const int64_t limit = negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsDigit(c))
+            return TNumberParse::Invalid;
+        magnitude = magnitude * 10 + (c - u'0');
+        if (magnitude > limit)
+            return TNumberParse::TooLarge;
+    }
+    value = int32_t(negative ? -magnitude : magnitude);
+    return TNumberParse::Ok;
+}
+
+TNumberParse ParseHexInteger(QStringView digits, int32_t& value)
+{
+    if (digits.isEmpty())
+        return TNumberParse::Invalid;
+    uint64_t accumulated = 0;
+    for (QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        int digit;
+        if (IsDigit(c))
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return TNumberParse::Invalid;
+        accumulated = (accumulated << 4) | uint64_t(digit);
+        if (accumulated > 0xFFFFFFFFull)
+            return TNumberParse::TooLarge;
+    }
+    value = int32_t(uint32_t(accumulated));
+    return TNumberParse::Ok;
+}
+
+TNumberParse ParseReal(QStringView text, double& value)
+{
+    bool ok = false;
+    const double parsed = QLocale::c().toDouble(text, &ok);
+    if (!ok) {
+        // Out of range texts come back as not ok with an infinite value.
+        return std::isinf(parsed) ? TNumberParse::TooLarge : TNumberParse::Invalid;
+    }
+    if (!std::isfinite(parsed))
+        return TNumberParse::TooLarge;
+    value = parsed;
+    return TNumberParse::Ok;
+}
+
+QString DecodeStringLiteral(QStringView text, QChar quote)
+{
+    QString result;
+    result.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == quote) {
+            ++i;
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        result += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                result += text[i++];
+            }
+            continue;
+        }
+        if (c == u'#') {
+            qsizetype end = i + 1;
+            while (end < n && IsDigit(text[end].unicode()))
+                ++end;
+            int32_t code = 0;
+            const TNumberParse parsed = ParseDecimalInteger(text.mid(i + 1, end - i - 1), code);
+            // A code that is no valid integer, or none a UTF-16 unit can hold, gives a full stop.
+            result += parsed == TNumberParse::Ok && code <= 0xFFFF ? QChar(char16_t(code)) : QChar(u'.');
+            i = end;
+            continue;
+        }
+        const qsizetype after = SkipComment(text, i);
+        i = after != i ? after : i + 1;
+    }
+    return result;
+}
+
+} // namespace velmora::pascal

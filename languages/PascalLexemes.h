@@ -1,0 +1,49 @@
+#pragma once
+// Texts of Pascal tokens as the parse tree delivers them, and their values.
+//
+// The grammar parser skips comments after every consumed character, so a
+// node's text may hold a comment inside a word (be{x}gin) or after it (x{note}
+// := 1), and the blank or separator a word end consumed. These helpers give
+// the token itself and decode literal values.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace velmora::pascal {
+
+// Whether every character is a letter, digit or underscore (ASCII).
+bool IsPlainWord(QStringView text);
+
+// The text without comments ("{...}", "(*...*)", "//..." to the line end) and
+// without characters below 33. Quoted text is left alone.
+QString TokenText(QStringView text);
+
+// The token of a word-like node: the text itself when it is a plain word.
+inline QString WordText(QStringView text)
+{
+    return IsPlainWord(text) ? text.toString() : TokenText(text);
+}
+
+// Whether a word is one of the reserved words of the identifier rule
+// (compared without regard to case). Plain words only; allocates nothing.
+bool IsReservedWord(QStringView word);
+
+enum class TNumberParse { Ok, TooLarge, Invalid };
+
+// A decimal integer with an optional sign, as a 32-bit value.
+TNumberParse ParseDecimalInteger(QStringView text, int32_t& value);
+// Hexadecimal digits (either case), as a 32-bit pattern: $FFFFFFFF is -1.
+// More than 32 significant bits is TooLarge.
+TNumberParse ParseHexInteger(QStringView digits, int32_t& value);
+// A real number with optional sign, fraction and exponent. A value beyond
+// the range of a double is TooLarge.
+TNumberParse ParseReal(QStringView text, double& value);
+
+// A string literal: quoted parts (a doubled quote stands for one) and #nn
+// character codes, concatenated; comments between the parts are skipped. A
+// code that is not a valid character code gives ".".
+QString DecodeStringLiteral(QStringView text, QChar quote = u'\'');
+
+} // namespace velmora::pascal
