@@ -1,0 +1,134 @@
+// The UI service of the program: Qt's standard dialogs.
+#include "host/gui/GraphicsObjects.h"
+#include "host/gui/UiService.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace velmora {
+
+namespace {
+
+QMessageBox::StandardButton QtButton(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return QMessageBox::Yes;
+    case mbNo: return QMessageBox::No;
+    case mbOK: return QMessageBox::Ok;
+    case mbCancel: return QMessageBox::Cancel;
+    case mbAbort: return QMessageBox::Abort;
+    case mbRetry: return QMessageBox::Retry;
+    case mbIgnore: return QMessageBox::Ignore;
+    case mbAll: return QMessageBox::YesToAll;
+    case mbNoToAll: return QMessageBox::NoToAll;
+    case mbYesToAll: return QMessageBox::YesToAll;
+    case mbHelp: return QMessageBox::Help;
+    case mbClose: return QMessageBox::Close;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon QtIcon(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+class TQtUiService final : public TUiService {
+public:
+    TModalResult ShowMessageBox(const TMessageRequest& request) override
+    {
+        QMessageBox box(QtIcon(request.type), request.caption, request.text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
+        for (int b = mbYes; b <= mbClose; ++b) {
+            const auto button = TMsgDlgBtn(b);
+            if (!request.buttons.Contains(button))
+                continue;
+            // mbAll and mbYesToAll share Qt's button; the second gets a text of its own.
+            QAbstractButton* added = button == mbAll ? box.addButton(QStringLiteral("&All"), QMessageBox::YesRole)
+                                                     : box.addButton(QtButton(button));
+            buttons.emplace_back(added, button);
+            if (button == request.defaultButton)
+                box.setDefaultButton(qobject_cast<QPushButton*>(added));
+        }
+        box.exec();
+        for (const auto& [widget, button] : buttons)
+            if (box.clickedButton() == widget)
+                return ButtonModalResult(button);
+        return request.buttons.Contains(mbCancel) ? mrCancel : mrNone;
+    }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = text;
+        return ok;
+    }
+
+    bool ExecuteFileDialog(TFileDialogRequest& request) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // The overwrite question is asked by the save dialog component itself.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (request.save)
+            dialog.setFileMode(QFileDialog::AnyFile);
+        else
+            dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                                   : request.fileMustExist ? QFileDialog::ExistingFile
+                                                                           : QFileDialog::AnyFile);
+        if (!request.filters.isEmpty()) {
+            dialog.setNameFilters(request.filters);
+            if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+                dialog.selectNameFilter(request.filters[request.filterIndex]);
+        }
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        request.files = dialog.selectedFiles();
+        request.filterIndex = std::max(0, int(request.filters.indexOf(dialog.selectedNameFilter())));
+        return !request.files.isEmpty();
+    }
+
+    bool ChooseColor(TColor& color) override
+    {
+        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), QApplication::activeWindow());
+        if (!chosen.isValid())
+            return false;
+        color = QColorToColor(chosen);
+        return true;
+    }
+
+    bool ChooseFont(TFont& font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), QApplication::activeWindow());
+        if (ok)
+            font.SetFromQFont(chosen);
+        return ok;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TUiService> CreateQtUiService()
+{
+    return std::make_unique<TQtUiService>();
+}
+
+} // namespace velmora
