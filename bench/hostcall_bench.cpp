@@ -1,6 +1,6 @@
 // Host calls from scripts: a bound method call without arguments and with
 // two, and a published-property read through the generic getter. Each
-// routine makes 1000 calls; the rate counter gives the cost of one call,
+// routine makes 1000 calls; the items rate gives the cost of one call,
 // including the pushes of its arguments (and for the read, of the object and
 // the store of the result).
 #include "engine/ClassesRegistry.h"
@@ -94,10 +94,8 @@ void RunCalls(benchmark::State& state, const QString& routine, bool passTarget)
     vm.ExecuteSubroutine(routine, input); // links once
     for (auto _ : state)
         benchmark::DoNotOptimize(vm.ExecuteSubroutine(routine, input));
+    // Calls per second; the time of one iteration divided by 1000 is the cost of one call.
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
-    // Reported as elapsed time divided by the value: nanoseconds per call.
-    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kCallsPerRun * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_HostCallNoArguments(benchmark::State& state)
