@@ -103,6 +103,46 @@ TEST(RegistryCalls, InvalidValuesForPublishedPropertiesAreClearErrors)
     }
 }
 
+// Event properties reach the script side through the event support.
+struct RecordingEvents : TluEventSupport {
+    Variant GetEventValue(TObject* instance, const TluProperty& property) override
+    {
+        lastInstance = instance;
+        return Variant(QStringLiteral("handler of ") + property.Name);
+    }
+    void SetEventValue(TObject* instance, const TluProperty& property, TluVirtualMachine& machine) override
+    {
+        lastInstance = instance;
+        bound = property.Name + QLatin1Char('=') + GetInputArgAsString(machine, 0);
+    }
+    TObject* lastInstance = nullptr;
+    QString bound;
+};
+
+TEST(RegistryCalls, ImportedEventsGoThroughTheEventSupport)
+{
+    RegistryFixture f;
+    f.classes().ImportKinds |= TypeKindBit(tkMethod);
+    TluClass& entry = f.classes().DefineClass(TRegWidget::StaticClass());
+    ASSERT_NE(entry.FindProperty(QStringLiteral("OnPing")), nullptr);
+    f.SetCode([&](Emitter& e) { EmitPropertyAccess(e, entry, QStringLiteral("OnPing")); });
+    TRegWidget widget;
+    const Variant target = HandleOf(&widget);
+
+    // Without event support an event reads as Null and cannot be assigned.
+    EXPECT_TRUE(f.Run(QStringLiteral("Read"), target).IsNull());
+    EXPECT_THAT(ErrorOf([&] { f.Run(QStringLiteral("Write"), Variant::ArrayOf({target, Variant(QStringLiteral("Go"))})); })
+                    .toStdString(),
+                HasSubstr("Event 'OnPing' cannot be assigned"));
+
+    RecordingEvents events;
+    f.classes().EventSupport = &events;
+    EXPECT_EQ(f.Run(QStringLiteral("Read"), target).ToString(), QStringLiteral("handler of OnPing"));
+    f.Run(QStringLiteral("Write"), Variant::ArrayOf({target, Variant(QStringLiteral("Go"))}));
+    EXPECT_EQ(events.bound, QStringLiteral("OnPing=Go"));
+    EXPECT_EQ(events.lastInstance, &widget);
+}
+
 TEST(RegistryCalls, TheTargetMustBeALiveObjectOfTheRegisteredClass)
 {
     RegistryFixture f;
