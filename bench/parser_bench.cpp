@@ -95,11 +95,11 @@ void LoadPascal(TluSyntaxParser& parser)
     };
 }
 
-void ParsePascal(benchmark::State& state, bool guards)
+void ParsePascal(benchmark::State& state, bool shortcuts)
 {
     TluSyntaxParser parser;
     LoadPascal(parser);
-    parser.SetFirstCharGuards(guards);
+    parser.SetMatchShortcuts(shortcuts);
     parser.SetInputText(PascalProgram(10000));
     const qsizetype characters = parser.InputText().size();
     for (auto _ : state) {
@@ -121,12 +121,13 @@ void BM_ParsePascal10kLines(benchmark::State& state)
 }
 BENCHMARK(BM_ParsePascal10kLines)->Unit(benchmark::kMillisecond);
 
-// The same without first-character guards: every alternative is run.
-void BM_ParsePascal10kLinesWithoutGuards(benchmark::State& state)
+// The same without the matcher's shortcuts: every alternative is run and
+// every character test has its own frame.
+void BM_ParsePascal10kLinesWithoutShortcuts(benchmark::State& state)
 {
     ParsePascal(state, false);
 }
-BENCHMARK(BM_ParsePascal10kLinesWithoutGuards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePascal10kLinesWithoutShortcuts)->Unit(benchmark::kMillisecond);
 
 void BM_WalkPascalTree10kLines(benchmark::State& state)
 {

@@ -67,7 +67,17 @@ void TluSyntaxParser::SetGrammar(const QStringList& lines)
     // The matcher and the walk hold on to the compiled rules and their handlers.
     CheckIdle(QStringLiteral("change the grammar"));
     m_grammarLines = lines;
-    *m_grammar = CompileGrammar(m_grammarLines, m_rules);
+    LoadRules(m_grammarLines, m_rules);
+    *m_grammar = CompileRules(m_rules, m_matchShortcuts);
+}
+
+void TluSyntaxParser::SetMatchShortcuts(bool enabled)
+{
+    CheckIdle(QStringLiteral("change the grammar"));
+    if (enabled != m_matchShortcuts) {
+        m_matchShortcuts = enabled;
+        *m_grammar = CompileRules(m_rules, m_matchShortcuts);  // keeps the rules and their handlers
+    }
 }
 
 void TluSyntaxParser::SetGrammarText(const QString& text)

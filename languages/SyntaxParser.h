@@ -142,10 +142,12 @@ public:
     int MaxNestingDepth() const { return m_maxNestingDepth; }
     void SetMaxNestingDepth(int depth) { m_maxNestingDepth = depth; }
 
-    // Diagnostics: first-character guards let the matcher skip alternatives
-    // that cannot match without running them; results are the same either way.
-    bool FirstCharGuards() const { return m_firstCharGuards; }
-    void SetFirstCharGuards(bool enabled) { m_firstCharGuards = enabled; }
+    // Diagnostics: shortcuts make matching faster (alternatives that cannot
+    // match at the current character are not run; runs of single-character
+    // tests are matched in one loop). Results are the same either way; the
+    // switch exists so that tests can prove it. Raises like SetGrammar.
+    bool MatchShortcuts() const { return m_matchShortcuts; }
+    void SetMatchShortcuts(bool enabled);
 
 private:
     friend class ParseMachine;
@@ -174,7 +176,7 @@ private:
     int m_walkDepth = 0;
     bool m_parsing = false;
     bool m_skipChildren = false;
-    bool m_firstCharGuards = true;
+    bool m_matchShortcuts = true;
 };
 
 } // namespace velmora

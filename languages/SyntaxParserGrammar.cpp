@@ -456,6 +456,41 @@ void ComputeGuards(CompiledGrammar& grammar)
     }
 }
 
+// Builds the dispatch tables of the choices from the guards of their alternatives.
+void BuildChoiceDispatch(CompiledGrammar& grammar)
+{
+    for (GrammarElement& element : grammar.elements) {
+        if (element.kind != ElementKind::Choice || element.count > 64) {
+            continue;
+        }
+        ChoiceDispatch dispatch;
+        bool useful = false;
+        for (int a = 0; a < element.count; ++a) {
+            const SequenceGuard& guard = grammar.guards[grammar.alternatives[element.arg + a]];
+            if (!guard.valid) {
+                continue;
+            }
+            useful = true;
+            const std::uint64_t bit = std::uint64_t(1) << a;
+            for (char16_t c = 0; c < ChoiceDispatch::OtherChars; ++c) {
+                if (!guard.Admits(c)) {
+                    dispatch.rejects[c] |= bit;
+                }
+            }
+            if (!guard.otherChars) {
+                dispatch.rejects[ChoiceDispatch::OtherChars] |= bit;
+            }
+            if (guard.viaRuleRef) {
+                dispatch.viaRuleRef |= bit;
+            }
+        }
+        if (useful) {
+            element.dispatch = int(grammar.dispatches.size());
+            grammar.dispatches.push_back(dispatch);
+        }
+    }
+}
+
 } // namespace
 
 GrammarLine SplitGrammarLine(const QString& line)
@@ -509,14 +544,17 @@ QString CompileRuleReferences(const QString& body, const TNoTerminals& rules, st
     return out;
 }
 
-CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules)
+void LoadRules(const QStringList& lines, TNoTerminals& rules)
 {
     rules.Clear();
     for (const QString& line : lines) {
         const GrammarLine parts = SplitGrammarLine(line);
         rules.Add(parts.name, parts.body, parts.flags.contains(u'R'));
     }
+}
 
+CompiledGrammar CompileRules(TNoTerminals& rules, bool shortcuts)
+{
     CompiledGrammar grammar;
     grammar.ruleSequences.reserve(rules.Count());
     for (int r = 0; r < rules.Count(); ++r) {
@@ -526,9 +564,16 @@ CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules)
         BodyCompiler compiler(grammar, rules, r, compiled, unknownNames);
         grammar.ruleSequences.push_back(compiler.Compile(0, int(compiled.size()), false, 0));
     }
-    FuseCharacterTests(grammar);
+    if (shortcuts) {
+        FuseCharacterTests(grammar);
+    }
     MarkNodeCreators(grammar);
-    ComputeGuards(grammar);
+    if (shortcuts) {
+        ComputeGuards(grammar);
+        BuildChoiceDispatch(grammar);
+    } else {
+        grammar.guards.assign(grammar.sequences.size(), SequenceGuard{});
+    }
     return grammar;
 }
 

@@ -55,6 +55,8 @@ struct GrammarElement {
     // handler (a rule reference or `&`), so a failed attempt has to remove
     // children; without it the matcher need not remember the children.
     bool addsNodes = false;
+    // Choice: index of its dispatch table, or -1.
+    std::int32_t dispatch = -1;
 };
 
 struct GrammarSequence {
@@ -105,6 +107,15 @@ struct SequenceGuard {
     }
 };
 
+// For a choice of up to 64 alternatives: which alternatives are certain to
+// fail at a given character (bit k = alternative k), so that they are passed
+// over without being run.
+struct ChoiceDispatch {
+    static constexpr int OtherChars = 128;  // the entry for every non-ASCII character
+    std::uint64_t rejects[OtherChars + 1] = {};
+    std::uint64_t viaRuleRef = 0;  // alternatives whose guard sits inside a referenced rule
+};
+
 struct CompiledGrammar {
     std::vector<GrammarElement> elements;
     std::vector<GrammarSequence> sequences;
@@ -113,6 +124,7 @@ struct CompiledGrammar {
     std::vector<QString> errors;            // messages of the error elements
     std::vector<std::int32_t> ruleSequences;  // body sequence of each rule
     std::vector<FoldedCharSet> charSets;
+    std::vector<ChoiceDispatch> dispatches;
 };
 
 // The parts of one grammar line.
@@ -133,9 +145,13 @@ struct UnknownReference {
 };
 QString CompileRuleReferences(const QString& body, const TNoTerminals& rules, std::vector<UnknownReference>& unknownNames);
 
-// Loads the rules from the grammar lines into `rules` (emptied first) and
-// compiles their bodies.
-CompiledGrammar CompileGrammar(const QStringList& lines, TNoTerminals& rules);
+// Loads the rules from the grammar lines into `rules` (emptied first).
+void LoadRules(const QStringList& lines, TNoTerminals& rules);
+
+// Compiles the bodies of loaded rules (and sets their compiled bodies).
+// Without shortcuts the program is the plain reading of the notation: no
+// fused character tests and no guards.
+CompiledGrammar CompileRules(TNoTerminals& rules, bool shortcuts);
 
 inline char16_t FoldCase(char16_t c)
 {

@@ -3,6 +3,8 @@
 #include "host/rtl/Exceptions.h"
 #include "languages/SyntaxParser.h"
 
+#include <bit>
+
 namespace velmora {
 
 namespace {
@@ -173,7 +175,7 @@ void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
 std::uint8_t ParseMachine::QuickFail(int sequence)
 {
     const SequenceGuard& guard = m_grammar->guards[sequence];
-    if (!guard.valid || !m_guardsEnabled || (guard.viaRuleRef && !m_guardsThroughRules)) {
+    if (!guard.valid || (guard.viaRuleRef && !m_guardsThroughRules)) {
         return 0;
     }
     std::uint8_t state;
@@ -209,7 +211,6 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
     m_maxRuleDepth = m_parser.MaxNestingDepth();
     m_treeEdited = false;
     m_alwaysMark = bool(m_parser.OnComment);
-    m_guardsEnabled = m_parser.FirstCharGuards();
     // A rule reference creates a node even when it fails at once; a node
     // handler must see it, so guards that skip rule references are off then.
     m_guardsThroughRules = !m_parser.OnNewNode;
@@ -641,6 +642,33 @@ repeat_iteration:
     goto run;
 
 choice_alternative:
+    // f->index is the next alternative to try, at the group's start.
+    if (e->dispatch >= 0 && m_pos <= m_length && !MayStartComment(c = m_text[m_pos - 1])) {
+        const ChoiceDispatch& dispatch = grammar.dispatches[e->dispatch];
+        const char16_t folded = FoldCase(c);
+        std::uint64_t skip = dispatch.rejects[folded < ChoiceDispatch::OtherChars ? folded : ChoiceDispatch::OtherChars];
+        if (!m_guardsThroughRules) {
+            skip &= ~dispatch.viaRuleRef;
+        }
+        const std::uint64_t untried = ~std::uint64_t(0) << f->index;  // index < count <= 64
+        const std::uint64_t runnable = untried & ~skip;
+        const int next = runnable ? qMin(int(std::countr_zero(runnable)), int(e->count)) : int(e->count);
+        if (next > f->index) {
+            // The alternatives passed over fail here with a mismatch; the
+            // first of them records the farthest point as its run would.
+            RecordFarthest(grammar.guards[grammar.alternatives[e->arg + f->index]].rule, m_pos, msMismatch);
+            f->failState = msMismatch;
+            f->failPosition = f->elementStart;
+            f->index = next;
+            if (next == e->count) {
+                state = f->failState;
+                m_pos = f->failPosition;
+                goto fail;
+            }
+        }
+        f = Push(grammar.alternatives[e->arg + f->index], f->node);
+        goto run;
+    }
     sequence = grammar.alternatives[e->arg + f->index];
     if ((state = QuickFail(sequence))) {
         endPos = m_pos;

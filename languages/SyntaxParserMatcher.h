@@ -129,7 +129,6 @@ private:
     int m_maxRuleDepth = 0;
     bool m_treeEdited = false;
     bool m_alwaysMark = false;  // a comment handler may edit the tree anywhere
-    bool m_guardsEnabled = true;
     bool m_guardsThroughRules = true;
     char16_t m_quote = u'\'';
 

@@ -2,9 +2,9 @@
 // input, expected result (state, end position, farthest point) and the tree
 // under the root. Input lines are joined with CR LF and each line is
 // terminated, so a grammar ends with a blank element to take the last line
-// break. Each case also runs with the first-character guards off and with a
-// node handler attached (which turns the rule-reference guards off): the
-// optimisation must not change any observable result.
+// break. Each case also runs without the matcher's shortcuts and with a node
+// handler attached (which turns the shortcuts over rule references off): the
+// shortcuts must not change any observable result.
 
 #include "languages/SyntaxParser.h"
 #include "languages/tests/SyntaxParserTestSupport.h"
@@ -128,22 +128,22 @@ const std::vector<MatchCase>& MatchCases()
     return cases;
 }
 
-enum class Mode { Guards, NoGuards, NodeHandler };
+enum class Mode { Shortcuts, Plain, NodeHandler };
 
 class MatchTable : public ::testing::TestWithParam<MatchCase> {
 protected:
     void Check(Mode mode)
     {
         const MatchCase& c = GetParam();
-        SCOPED_TRACE(mode == Mode::Guards ? "guards on" : mode == Mode::NoGuards ? "guards off" : "node handler");
+        SCOPED_TRACE(mode == Mode::Shortcuts ? "shortcuts" : mode == Mode::Plain ? "plain" : "node handler");
         TluSyntaxParser parser;
         parser.SetGrammarText(QString::fromUtf8(c.grammar));
         if (c.setup) {
             c.setup(parser);
         }
         int newNodes = 0;
-        if (mode == Mode::NoGuards) {
-            parser.SetFirstCharGuards(false);
+        if (mode == Mode::Plain) {
+            parser.SetMatchShortcuts(false);
         } else if (mode == Mode::NodeHandler) {
             parser.OnNewNode = [&newNodes](TluSyntaxParser&, TNoTerminalNode*) { ++newNodes; };
         }
@@ -167,8 +167,8 @@ protected:
 
 TEST_P(MatchTable, MatchesAsSpecified)
 {
-    Check(Mode::Guards);
-    Check(Mode::NoGuards);
+    Check(Mode::Shortcuts);
+    Check(Mode::Plain);
     Check(Mode::NodeHandler);
 }
 
