@@ -356,6 +356,11 @@ void TluVirtualMachine::Halt()
 
 // --- Execution entries ---
 
+void TluVirtualMachine::RaiseMissingRoutine(const QString& name) const
+{
+    m_script.RuntimeError(QStringLiteral("Subroutine '%1' does not exist in script").arg(name));
+}
+
 void TluVirtualMachine::CheckNotHalting() const
 {
     if (m_halting)
@@ -371,11 +376,20 @@ void TluVirtualMachine::PrepareCode()
     m_script.ResolveSourcePositions(false);
 }
 
+void TluVirtualMachine::ReserveArguments(int count)
+{
+    if (count > StackLimit - m_stackTop)
+        m_script.RuntimeError(QStringLiteral("Stack overflow"));
+}
+
 // Pushes the arguments of an input value; missing declared arguments are
 // pushed as Null so the routine never reads cells below its frame as arguments.
+
 int TluVirtualMachine::PushInput(const Variant& input, int declaredArgs)
 {
     int argc = 0;
+    const int given = input.IsArray() ? int(input.ArrayData()->elements.size()) : (input.IsNull() ? 0 : 1);
+    ReserveArguments(std::max(given, declaredArgs));
     if (input.IsArray()) {
         for (const Variant& element : input.ArrayData()->elements) {
             Push(element);
@@ -428,12 +442,11 @@ Variant TluVirtualMachine::ExecuteSubroutine(const QString& name, const Variant&
     Scripter().ExecutionStarting(m_script, name);
     CheckNotHalting();
     PrepareCode();
-    const QString missing = QStringLiteral("Subroutine '%1' does not exist in script").arg(name);
     TluRoutineInfo* routine = nullptr;
     if (!name.isEmpty()) {
         routine = m_script.ScriptInfo().FindRoutine(name);
         if (!routine)
-            m_script.RuntimeError(missing);
+            RaiseMissingRoutine(name);
     }
 
     ExecutionScope scope(*this, true);
@@ -444,7 +457,7 @@ Variant TluVirtualMachine::ExecuteSubroutine(const QString& name, const Variant&
     if (!name.isEmpty()) {
         entry = FindEntry(name);
         if (!entry)
-            m_script.RuntimeError(missing);
+            RaiseMissingRoutine(name);
     }
     if (!entry) // the whole code is global initialization
         return Variant::Null();
@@ -479,6 +492,7 @@ Variant TluVirtualMachine::ExecuteSubroutineAt(TSimplifiedCode* entry, const std
     } restore{*this, m_stackTop};
     if (m_entryDepth > 0 || m_currentRoutine)
         m_stackTop = SafeStackBase();
+    ReserveArguments(int(arguments.size()));
     for (const Variant& argument : arguments)
         Push(argument);
     return ExecuteSubroutineAt(entry, int(arguments.size()));
@@ -489,10 +503,9 @@ Variant TluVirtualMachine::ExecuteSubroutineArgs(const QString& name, const std:
     Scripter().ExecutionStarting(m_script, name);
     CheckNotHalting();
     PrepareCode();
-    const QString missing = QStringLiteral("Subroutine '%1' does not exist in script").arg(name);
     TluRoutineInfo* routine = m_script.ScriptInfo().FindRoutine(name);
     if (!routine)
-        m_script.RuntimeError(missing);
+        RaiseMissingRoutine(name);
 
     const bool reentrant = m_entryDepth > 0 || m_currentRoutine != nullptr;
     struct Finish {
@@ -525,7 +538,8 @@ Variant TluVirtualMachine::ExecuteSubroutineArgs(const QString& name, const std:
     }
     TSimplifiedCode* entry = FindEntry(name);
     if (!entry)
-        m_script.RuntimeError(missing);
+        RaiseMissingRoutine(name);
+    ReserveArguments(std::max(int(arguments.size()), routine->ArgCount));
     int argc = 0;
     for (const THostArg& argument : arguments) {
         Push(HostArgToVariant(argument));

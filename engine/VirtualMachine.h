@@ -165,9 +165,12 @@ private:
 
     // Entries.
     void CheckNotHalting() const;
+    [[noreturn]] void RaiseMissingRoutine(const QString& name) const;
     void PrepareCode();
     Variant RunEntry(TSimplifiedCode* entry, int argc);
     int PushInput(const Variant& input, int declaredArgs);
+    // Room for the arguments an entry pushes; a runtime error "Stack overflow" otherwise.
+    void ReserveArguments(int count);
     void NotifyRunningChanged();
     void ClearCellsAbove(int first, const Variant& value);
     int GlobalCount() const;
