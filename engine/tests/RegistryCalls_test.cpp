@@ -299,6 +299,55 @@ TEST(RegistryCalls, WrappersSeeTheCallThroughTheMachineInterface)
     EXPECT_EQ(CurrentPropertyName(f.vm()), QString());
 }
 
+TEST(RegistryCalls, ArgumentConversionsFollowTheEngineRules)
+{
+    struct Seen {
+        QString text;
+        int32_t integer;
+        bool boolean;
+        double real;
+        int character;
+        int wideCharacter;
+    };
+    Seen seen{};
+    RegistryFixture f;
+    TluClass& entry = f.classes().DefineClass(TRegWidget::StaticClass());
+    entry.DefineMethod(QStringLiteral("Convert"), 1, 0, nullptr, TluHostLink([&seen](TluVirtualMachine& vm) {
+                           seen = Seen{GetInputArgAsString(vm, 0), GetInputArgAsInteger(vm, 0), GetInputArgAsBoolean(vm, 0),
+                                       GetInputArgAsFloat(vm, 0),  GetInputArgAsChar(vm, 0),    GetInputArgAsWideChar(vm, 0)};
+                       }));
+    const TluMemberRef convert = MethodRef(entry, QStringLiteral("Convert"));
+    f.SetCode([&](Emitter& e) {
+        e.Begin(QStringLiteral("Go"), {kObj, kValue});
+        e.PushVar(kObj);
+        e.PushVar(kValue);
+        HostCall(e, mkMethodCall, QStringLiteral("Convert"), &convert, 1);
+        e.End();
+    });
+    struct Case {
+        Variant value;
+        Seen expected;
+    };
+    const std::vector<Case> cases = {
+        {Variant(QStringLiteral("12,5")), {QStringLiteral("12,5"), 12, true, 12.5, '1', '1'}},
+        {Variant(true), {QStringLiteral("True"), 1, true, 1.0, 1, 1}},
+        {Variant(65.6), {QStringLiteral("65.6"), 66, true, 65.6, 66, 66}},
+        {Variant::Null(), {QString(), 0, false, 0.0, 0, 0}},
+        {Variant(0x1F441), {QStringLiteral("128065"), 0x1F441, true, double(0x1F441), 0x41, 0xF441}},
+    };
+    TRegWidget widget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.DumpText().toStdString());
+        f.Run(QStringLiteral("Go"), Variant::ArrayOf({HandleOf(&widget), c.value}));
+        EXPECT_EQ(seen.text, c.expected.text);
+        EXPECT_EQ(seen.integer, c.expected.integer);
+        EXPECT_EQ(seen.boolean, c.expected.boolean);
+        EXPECT_DOUBLE_EQ(seen.real, c.expected.real);
+        EXPECT_EQ(seen.character, c.expected.character);
+        EXPECT_EQ(seen.wideCharacter, c.expected.wideCharacter);
+    }
+}
+
 TEST(RegistryCalls, DefaultInstancesAreTheTargetWithoutAnObjectOnTheStack)
 {
     RegistryFixture f;
