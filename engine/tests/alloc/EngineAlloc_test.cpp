@@ -1,0 +1,132 @@
+// The machine allocates nothing per instruction, push, call or store: every
+// heap allocation of the process is counted (malloc is interposed, which also
+// covers operator new and Qt's string data), and a loop run for 10 and for
+// 20000 iterations must allocate exactly the same.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+
+static std::atomic<long> g_allocations{0};
+
+void* malloc(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+}
+
+namespace velmora::test {
+namespace {
+
+long AllocationsDuring(const std::function<void()>& run)
+{
+    const long before = g_allocations.load();
+    run();
+    return g_allocations.load() - before;
+}
+
+// Loop(n): a loop whose body exercises pushes, stores, fused stores and
+// tests, integer and float arithmetic, a script call with its result, an
+// indexed store and read on an array, and a try-finally block.
+void EmitLoop(Emitter& e)
+{
+    e.Begin(QStringLiteral("Inc"), {QStringLiteral("v")});
+    e.PushVar(QStringLiteral("v"));
+    e.PushInt(1);
+    e.Op(inOperAdd);
+    e.End();
+
+    e.Begin(QStringLiteral("Loop"), {QStringLiteral("n")},
+            {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("arr"),
+             QStringLiteral("hits")});
+    const int arr = e.s.FindVariable(QStringLiteral("arr"))->VariableIndex();
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.PushInt(0);
+    e.Store(QStringLiteral("hits"));
+    e.PushDouble(1.0);
+    e.Store(QStringLiteral("d"));
+    e.PushInt(0);
+    e.PushInt(0);
+    e.Op(inArrayOf, 2);
+    e.Store(QStringLiteral("arr"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    TSimplifiedCode& block = e.Try(inTryFinally);
+    e.PushVar(QStringLiteral("i"));
+    e.Call(QStringLiteral("Inc"), 1);
+    e.Op(inPushOutput, 0);
+    e.Store(QStringLiteral("i"));
+    e.PushString(QStringLiteral("text"));
+    e.Store(QStringLiteral("s"));
+    e.PushVar(QStringLiteral("s"));
+    e.Store(QStringLiteral("t"));
+    e.PushVar(QStringLiteral("d"));
+    e.PushDouble(1.5);
+    e.Op(inOperMul);
+    e.PushDouble(1.5);
+    e.Op(inOperSlash);
+    e.Store(QStringLiteral("d"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushInt(1);
+    e.Op(inStoreIdxVar, arr).ByteArg = 1;
+    e.PushInt(1);
+    e.Op(inPushIdxVar, arr).ByteArg = 1;
+    e.Op(inDuplicate);
+    e.Op(inDrop2);
+    e.Handler(block);
+    e.PushInt(3);
+    e.s.EmitVarTest(e.s.FindVariable(QStringLiteral("i"))->VariableIndex(), QStringLiteral("i"), 0,
+                    QStringLiteral("NotThree"));
+    e.PushInt(1);
+    e.Store(QStringLiteral("hits"));
+    e.s.DefineLabel(QStringLiteral("NotThree"));
+    e.EndTry(block);
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("i"));
+    e.End();
+}
+
+TEST(EngineAllocations, RunningLongerAllocatesNothingMore)
+{
+    ScriptFixture f(EmitLoop);
+    ASSERT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(5)).ToInt(), 5); // compiles and links
+    const long shortRun = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(10)); });
+    const long longRun = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(20000)); });
+    EXPECT_EQ(longRun, shortRun);
+    // The counter sees both C++ and Qt allocations.
+    EXPECT_GT(AllocationsDuring([] {
+                  auto* values = new std::vector<int>(64);
+                  asm volatile("" : : "r"(values) : "memory");
+                  delete values;
+              }),
+              0);
+    EXPECT_GT(AllocationsDuring([] { EXPECT_EQ(QString::number(12345).size(), 5); }), 0);
+}
+
+} // namespace
+} // namespace velmora::test
