@@ -1,4 +1,4 @@
 program Hello;
 begin
-  WriteLn('Hello from Velmora!');
+  ShowMessage('Hello from Velmora!');
 end.

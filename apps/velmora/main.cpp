@@ -1,21 +1,178 @@
-// velmora: the command-line runner.
+// velmora: the command-line runner. Compiles a script unit and runs it, or
+// compiles it only; units it uses are found next to it and in the current
+// directory. Exit status: 0 success, 1 runtime error, 2 compile error or a
+// file that cannot be read; usage errors also give 2.
+#include "ConsoleUiService.h"
+
+#include "engine/EngineErrors.h"
+#include "engine/Script.h"
+#include "host/rtl/Exceptions.h"
 #include "host/rtl/FormatSettings.h"
+#include "host/rtl/TextFile.h"
+#include "languages/Scripter.h"
+#include "libraries/LibraryFramework.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <new>
 
-static int PrintUsage()
+namespace {
+
+using namespace velmora;
+
+enum ExitStatus { kSuccess = 0, kRuntimeError = 1, kCompileError = 2 };
+
+const char kUsage[] = "usage: velmora run FILE      compile and run a script unit\n"
+                      "       velmora check FILE    compile only and report errors\n"
+                      "       velmora --help        describe the commands\n";
+
+const char kHelp[] =
+    "Velmora command-line runner\n"
+    "\n"
+    "  velmora run FILE      compile the script unit FILE and run it\n"
+    "  velmora check FILE    compile FILE only and report the first error\n"
+    "  velmora --help        show this text\n"
+    "\n"
+    "FILE is a Pascal-syntax unit (.psc). Units named in its uses clause are\n"
+    "looked up as UNIT.psc in FILE's directory, then in the current directory.\n"
+    "ShowMessage(X) writes X and a line break to standard output; InputQuery\n"
+    "reads one line from standard input and returns False at the end of input.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the script stops with a runtime error\n"
+    "(or is aborted), 2 when it does not compile or FILE cannot be read.\n"
+    "Errors are written to standard error.\n";
+
+void PrintError(const QString& message)
 {
-    std::fputs("usage: velmora run FILE      compile and run a script unit\n"
-               "       velmora check FILE    compile only and report errors\n",
-               stderr);
-    return 2;
+    // Engine messages separate their lines with CR LF; a terminal wants LF.
+    QString text = NormalizeLineEnds(message);
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
+
+void PrintRunnerError(const QString& message)
+{
+    PrintError(QStringLiteral("velmora: ") + message);
+}
+
+// Text files only: a NUL byte outside a UTF-16 file marks a binary file.
+bool LooksBinary(const QByteArray& bytes)
+{
+    const bool utf16 = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+                                             (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    return !utf16 && bytes.contains('\0');
+}
+
+bool ReadSource(const QString& path, QString& source)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        PrintRunnerError(QStringLiteral("cannot open \"%1\": no such file").arg(path));
+        return false;
+    }
+    if (!info.isFile()) {
+        PrintRunnerError(QStringLiteral("cannot open \"%1\": not a file").arg(path));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PrintRunnerError(QStringLiteral("cannot open \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        PrintRunnerError(QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (LooksBinary(bytes)) {
+        PrintRunnerError(QStringLiteral("\"%1\" is not a text file").arg(path));
+        return false;
+    }
+    source = DecodeText(bytes);
+    return true;
+}
+
+// Units next to the file first, then in the current directory.
+void ConfigureUnits(TluScripter& scripter, const QFileInfo& file)
+{
+    TScripterLibraryOptions& options = scripter.LibOptions();
+    options.SearchPath().Clear();
+    options.SearchPath().Add(file.absolutePath());
+    options.SearchPath().Add(QStringLiteral("$(CURDIR)"));
+    options.SourceFileExt = QStringLiteral(".psc");
+    options.UseScriptFiles = true;
+}
+
+int RunFile(const QString& path, bool run)
+{
+    const QFileInfo info(path);
+    if (info.suffix().compare(QStringLiteral("bsc"), Qt::CaseInsensitive) == 0) {
+        PrintRunnerError(QStringLiteral("\"%1\": Basic-syntax scripts are not supported yet").arg(path));
+        return kCompileError;
+    }
+    QString source;
+    if (!ReadSource(path, source))
+        return kCompileError;
+
+    TluScripter scripter(nullptr);
+    ConfigureUnits(scripter, info);
+    TluScript& script = *scripter.DefaultScript();
+    script.SetUnitName(info.completeBaseName());
+    script.SetSourceText(source);
+
+    try {
+        scripter.Compile();
+    } catch (const EAbort&) {
+        return kCompileError;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return kCompileError;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Out of memory"));
+        return kCompileError;
+    }
+    if (!run)
+        return kSuccess;
+
+    try {
+        scripter.Execute();
+    } catch (const EAbort&) {
+        return kRuntimeError;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return kRuntimeError;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Out of memory"));
+        return kRuntimeError;
+    }
+    return kSuccess;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Number and date texts follow the user's locale.
-    velmora::InitFormatSettingsFromSystem();
-    return PrintUsage();
+    InitFormatSettingsFromSystem();
+    RegisterStandardLibraries();
+    SetScriptUiService(std::make_unique<TConsoleUiService>(stdin, stdout));
+
+    const QStringList args = QCoreApplication::arguments();
+    const QString command = args.size() > 1 ? args[1] : QString();
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") || command == QStringLiteral("help")) {
+        std::fputs(kHelp, stdout);
+        return kSuccess;
+    }
+    if ((command == QStringLiteral("run") || command == QStringLiteral("check")) && args.size() == 3)
+        return RunFile(args[2], command == QStringLiteral("run"));
+    if (!command.isEmpty() && command != QStringLiteral("run") && command != QStringLiteral("check"))
+        PrintRunnerError(QStringLiteral("unknown command \"%1\"").arg(command));
+    std::fputs(kUsage, stderr);
+    return kCompileError;
 }

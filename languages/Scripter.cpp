@@ -1,0 +1,381 @@
+#include "languages/Scripter.h"
+
+#include "engine/Classes.h"
+#include "engine/EngineErrors.h"
+#include "engine/MachineInterface.h"
+#include "engine/Script.h"
+#include "engine/VirtualMachine.h"
+#include "host/rtl/Handles.h"
+#include "host/rtl/Rtti.h"
+#include "languages/PascalScript.h"
+#include "languages/ScripterLibrary.h"
+
+namespace velmora {
+
+VELMORA_IMPLEMENT_CLASS(TluCustomScripter)
+VELMORA_IMPLEMENT_CLASS(TluScripter)
+
+namespace {
+
+const QString kNoDefaultScript = QStringLiteral("Default script is not available");
+
+std::unique_ptr<TluScript> PlainScript(TluCustomScripter& scripter)
+{
+    return std::make_unique<TluScript>(static_cast<TluScriptOwner*>(&scripter));
+}
+
+// TComponent.Create(AOwner), called on a class reference: a new component of
+// that class through its virtual constructor, owned by the argument.
+void CreateComponent(TluVirtualMachine& machine)
+{
+    TClass cls = nullptr;
+    if (TluClass* entry = CurrentClass(machine))
+        cls = entry->ClassRef;
+    else if (TObject* object = CurrentObject(machine))
+        cls = object->ClassType();
+    if (!cls || !cls->InheritsFrom(TComponent::StaticClass()))
+        HostCallError(machine, QStringLiteral("Create expects a component class"));
+    TObject* owner = GetInputArgAsObject(machine, 0, TComponent::StaticClass());
+    ReturnOutputArg(machine, Variant(ObjectToHandle(cls->Create(owner))));
+}
+
+} // namespace
+
+// --- Construction ---
+
+TluCustomScripter::TluCustomScripter(TComponent* owner) : TluCustomScripter(owner, &PlainScript, false, true) {}
+
+TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, bool requireDeclarations,
+                                     bool shortBooleanEval)
+    : TComponent(owner),
+      m_scriptFactory(std::move(factory)),
+      m_requireDeclarations(requireDeclarations),
+      m_shortBooleanEval(shortBooleanEval)
+{
+    try {
+        Construct();
+    } catch (...) {
+        // The destructor does not run for a half-built object: free what was made.
+        m_destroying = true;
+        m_scripts.Clear();
+        for (auto it = m_libraries.rbegin(); it != m_libraries.rend(); ++it)
+            (*it)->Free();
+        m_libraries.clear();
+        throw;
+    }
+}
+
+void TluCustomScripter::Construct()
+{
+    m_defaultScript = &m_scripts.Add(m_scriptFactory(*this));
+    RegisterConstructors();
+    LoadAutomaticLibraries();
+}
+
+void TluCustomScripter::RegisterConstructors()
+{
+    TluClass& component = m_registry.Classes().DefineClass(TComponent::StaticClass());
+    component.DefineMethod(QStringLiteral("Create"), 1, tkClass, TComponent::StaticClass(), TluHostLink(&CreateComponent),
+                           true);
+}
+
+void TluCustomScripter::LoadAutomaticLibraries()
+{
+    // A copy: loading may register further libraries.
+    const std::vector<TluLibraryListItem> list = LibraryList();
+    for (const TluLibraryListItem& item : list) {
+        if (!item.ExplicitOnly)
+            LoadLibrary(item.LibraryClass, true);
+    }
+}
+
+TluCustomScripter::~TluCustomScripter()
+{
+    m_destroying = true;
+    m_fileScripts.clear();
+    m_scripts.Clear();
+    m_defaultScript = nullptr;
+    m_currentScript = nullptr;
+    for (auto it = m_libraries.rbegin(); it != m_libraries.rend(); ++it)
+        (*it)->Finalize();
+    while (!m_libraries.empty()) {
+        TluScripterLibrary* library = m_libraries.back();
+        m_libraries.pop_back();
+        library->Free();
+    }
+}
+
+// --- Scripts ---
+
+TluScript& TluCustomScripter::AddScript()
+{
+    return m_scripts.Add(m_scriptFactory(*this));
+}
+
+void TluCustomScripter::DeleteScript(TluScript* script)
+{
+    const int index = m_scripts.IndexOf(script);
+    if (index < 0)
+        return;
+    if (script->CurrentMachine().Running())
+        throw EluScripterFatal(QStringLiteral("Cannot delete script while script is running."));
+    if (TluScriptItem* item = m_scripts.ItemOf(script); item && item->Library)
+        RemoveLibrary(item->Library.Get());
+    m_scripts.Delete(index);
+}
+
+QString TluCustomScripter::ScriptFileName(const TluScript* script) const
+{
+    const TluScriptItem* item = m_scripts.ItemOf(script);
+    return item ? item->FileName : QString();
+}
+
+TluScript& TluCustomScripter::RequireDefaultScript() const
+{
+    if (!m_defaultScript)
+        throw EluInternalError(kNoDefaultScript);
+    return *m_defaultScript;
+}
+
+// --- Registry ---
+
+TluClass& TluCustomScripter::DefineClass(TClass cls, const QString& name)
+{
+    return m_registry.Classes().DefineClass(cls, name);
+}
+
+TluClass& TluCustomScripter::AddObject(TObject* instance, const QString& name, const QString& className)
+{
+    return m_registry.Objects().AddObject(instance, name, className);
+}
+
+QString TluCustomScripter::EventHandlerName(const TComponent* component, const QString& eventName)
+{
+    QString event = eventName;
+    if (event.startsWith(QStringLiteral("on"), Qt::CaseInsensitive))
+        event = event.mid(2);
+    return (component ? component->Name() : QString()) + event;
+}
+
+// --- Forwarding ---
+
+QStringList TluCustomScripter::SourceCode() const
+{
+    return RequireDefaultScript().SourceLines();
+}
+
+void TluCustomScripter::SetSourceCode(const QStringList& lines)
+{
+    RequireDefaultScript().SetSourceLines(lines);
+}
+
+void TluCustomScripter::SetSourceText(const QString& text)
+{
+    RequireDefaultScript().SetSourceText(text);
+}
+
+bool TluCustomScripter::Compiled() const
+{
+    return RequireDefaultScript().Compiled();
+}
+
+void TluCustomScripter::SetCompiled(bool compiled)
+{
+    TluScript& script = RequireDefaultScript();
+    if (script.CurrentMachine().Running())
+        throw EluScripterFatal(QStringLiteral("Cannot change compiled property while script is running."));
+    if (compiled == script.Compiled())
+        return;
+    if (compiled)
+        script.Compile();
+    else
+        script.Clear();
+}
+
+bool TluCustomScripter::CallExecHookEvent() const
+{
+    return RequireDefaultScript().CurrentMachine().CallExecHookEvent();
+}
+
+void TluCustomScripter::SetCallExecHookEvent(bool call)
+{
+    RequireDefaultScript().CurrentMachine().SetCallExecHookEvent(call);
+}
+
+bool TluCustomScripter::Paused() const
+{
+    return RequireDefaultScript().CurrentMachine().Paused();
+}
+
+void TluCustomScripter::SetPaused(bool paused)
+{
+    for (int i = 0; i < m_scripts.Count(); ++i)
+        m_scripts.At(i).CurrentMachine().SetPaused(paused);
+    if (Running())
+        DoDebugStateChange(RequireDefaultScript().CurrentMachine());
+}
+
+void TluCustomScripter::Halt()
+{
+    RequireDefaultScript().CurrentMachine().Halt();
+}
+
+void TluCustomScripter::LoadCodeFromFile(const QString&)
+{
+    RequireDefaultScript();
+    throw EluInternalError(QStringLiteral("Compiled code files are not supported yet"));
+}
+
+void TluCustomScripter::SaveCodeToFile(const QString&)
+{
+    RequireDefaultScript();
+    throw EluInternalError(QStringLiteral("Compiled code files are not supported yet"));
+}
+
+bool TluCustomScripter::Running() const
+{
+    for (int i = 0; i < m_scripts.Count(); ++i) {
+        if (m_scripts.At(i).CurrentMachine().Running())
+            return true;
+    }
+    return false;
+}
+
+void TluCustomScripter::Clear()
+{
+    for (int i = 0; i < m_scripts.Count(); ++i)
+        m_scripts.At(i).Clear();
+}
+
+void TluCustomScripter::Compile()
+{
+    RequireDefaultScript().Compile();
+}
+
+Variant TluCustomScripter::Execute()
+{
+    return Execute(Variant::Null());
+}
+
+Variant TluCustomScripter::Execute(const Variant& input)
+{
+    TluScript& script = RequireDefaultScript();
+    SetCurrentScript(&script);
+    return script.CurrentMachine().Execute(input);
+}
+
+void TluCustomScripter::ScriptFileError(TluScript& script, const QString& message)
+{
+    // The same flow as a runtime error: library prefix, OnRuntimeError, raise.
+    script.RuntimeError(message);
+}
+
+// --- Hooks ---
+
+void TluCustomScripter::DoCompileError(QString& message, int row, TluScript&, bool& showException, int col)
+{
+    OnCompileError(this, message, row, col, showException);
+}
+
+void TluCustomScripter::DoRuntimeError(QString& message, int row, TluScript&, bool& showException, int col)
+{
+    OnRuntimeError(this, message, row, col, showException);
+}
+
+void TluCustomScripter::DoRunningChange(TluVirtualMachine& machine)
+{
+    if (OnRunningChange)
+        OnRunningChange(*this, machine);
+}
+
+bool TluCustomScripter::DoDebugHook()
+{
+    if (!OnDebugHook.IsAssigned())
+        return false;
+    OnDebugHook(this);
+    return true;
+}
+
+void TluCustomScripter::DoDebugStateChange(TluVirtualMachine& machine)
+{
+    if (OnDebugStateChange)
+        OnDebugStateChange(*this, machine);
+}
+
+void TluCustomScripter::DoSourceChange(TluScript&) {}
+
+void TluCustomScripter::DoBreakpointStop()
+{
+    OnBreakpointStop(this);
+}
+
+// --- TluScriptOwner ---
+
+void TluCustomScripter::CompileErrorEvent(TluScript& script, QString& message, int row, int col, bool& show)
+{
+    DoCompileError(message, row, script, show, col);
+}
+
+void TluCustomScripter::RuntimeErrorEvent(TluScript& script, QString& message, int row, int col, bool& show)
+{
+    DoRuntimeError(message, row, script, show, col);
+}
+
+void TluCustomScripter::CompileFinished(TluScript& script)
+{
+    // A unit recompiled while its library is loaded: the library's members
+    // follow the new routines and variables.
+    if (TluScriptItem* item = m_scripts.ItemOf(&script); item && item->Library)
+        item->Library->Init();
+}
+
+void TluCustomScripter::RunningChanged(TluScript& script)
+{
+    DoRunningChange(script.CurrentMachine());
+}
+
+void TluCustomScripter::ScriptClearing(TluScript& script)
+{
+    if (m_destroying)
+        return;
+    if (TluScriptItem* item = m_scripts.ItemOf(&script); item && item->Library)
+        RemoveLibrary(item->Library.Get());
+}
+
+void TluCustomScripter::SourceChanged(TluScript& script)
+{
+    DoSourceChange(script);
+}
+
+void TluCustomScripter::ScriptDestroyed(TluScript& script)
+{
+    std::erase(m_fileScripts, &script);
+    if (m_defaultScript == &script)
+        m_defaultScript = nullptr;
+    if (m_currentScript == &script)
+        m_currentScript = nullptr;
+}
+
+// --- TluCompilerHost ---
+
+void TluCustomScripter::UnknownElement(TluScript&, TElementContext& context)
+{
+    OnUnknownElement(this, context);
+}
+
+// --- TluScripter ---
+
+TluScripter::TluScripter(TComponent* owner)
+    : TluCustomScripter(
+          owner, [](TluCustomScripter& s) { return CreateLanguageScript(s, s.DefaultLanguage()); }, true, true)
+{
+}
+
+std::unique_ptr<TluScript> TluScripter::CreateLanguageScript(TluCustomScripter& scripter, TScriptLanguage language)
+{
+    if (language == slBasic)
+        throw EluScripterFatal(QStringLiteral("Basic-syntax scripts are not supported yet"));
+    return std::make_unique<TluPascalScript>(static_cast<TluScriptOwner*>(&scripter));
+}
+
+} // namespace velmora

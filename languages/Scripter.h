@@ -1,0 +1,224 @@
+#pragma once
+// TluCustomScripter: the component a host program uses to run scripts. It
+// owns the scripts (the first is the default script), the class registry with
+// the default instances, the loaded libraries, the library options, and it
+// reports compile and runtime errors through its events. As the scripts'
+// owner and compiler host it resolves `uses` and `imports` to libraries or to
+// other script units (GetLibrary).
+//
+// TluScripter adds the choice of syntax: new scripts are Pascal or Basic
+// scripts according to DefaultLanguage.
+//
+// Parts that belong to later layers have their place here and fail clearly
+// until they exist: compiled code files and the PCode stream, Basic scripts,
+// script forms, the event broker and the watches.
+
+#include "engine/ClassesRegistry.h"
+#include "engine/ScriptOwner.h"
+#include "host/rtl/Component.h"
+#include "host/rtl/Method.h"
+#include "languages/PascalCompilerHost.h"
+#include "languages/ScripterOptions.h"
+#include "languages/ScripterScripts.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+class TluScripterLibrary;
+class TluVirtualMachine;
+
+enum TScriptLanguage : uint8_t { slPascal, slBasic };
+enum TEventSetMode : uint8_t { esReplaceEvent, esChainEvent };
+enum TEventUnsetMode : uint8_t { euReplaceNil, euRestoreOriginal };
+
+// (Sender, var Msg, Row, Col, var ShowException)
+VELMORA_EVENT_TYPE(TScriptErrorEvent, void(TObject*, QString&, int, int, bool&))
+// (Sender, var Context)
+VELMORA_EVENT_TYPE(TUnknownElementEvent, void(TObject*, TElementContext&))
+
+class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCompilerHost {
+    VELMORA_CLASS(TluCustomScripter, TComponent)
+
+    using ScriptFactory = std::function<std::unique_ptr<TluScript>(TluCustomScripter&)>;
+
+    // New scripts are plain scripts without a language compiler (hosts attach one).
+    explicit TluCustomScripter(TComponent* owner);
+    ~TluCustomScripter() override;
+
+    // --- Scripts ---
+    TluScripts& Scripts() noexcept { return m_scripts; }
+    // The first script, made by the constructor; nullptr once the host deleted it.
+    TluScript* DefaultScript() const noexcept { return m_defaultScript; }
+    // Adds a script of the scripter's script class.
+    TluScript& AddScript();
+    // Destroys a script of the collection; refused while it runs.
+    void DeleteScript(TluScript* script);
+    // The unit file a script was loaded from; empty when none.
+    QString ScriptFileName(const TluScript* script) const;
+    // The scripts loaded from unit files by `uses`, in loading order.
+    const std::vector<TluScript*>& FileLoadedScripts() const noexcept { return m_fileScripts; }
+
+    // --- Registry ---
+    TluClassRegistry& Registry() noexcept { return m_registry; }
+    TluClass& DefineClass(TClass cls, const QString& name = QString());
+    TluClass& AddObject(TObject* instance, const QString& name = QString(), const QString& className = QString());
+
+    // --- Libraries ---
+    TScripterLibraryOptions& LibOptions() noexcept { return m_libOptions; }
+    void SetLibOptions(TScripterLibraryOptions& options) { m_libOptions.Assign(&options); }
+    const std::vector<TluScripterLibrary*>& Libraries() const noexcept { return m_libraries; }
+    // The loaded library of that class; nullptr when it is not loaded.
+    TluScripterLibrary* FindLibrary(TClass libraryClass) const;
+    // Loads a library class (or returns the loaded instance). As a default
+    // instance its functions are called without qualification.
+    TluScripterLibrary& LoadLibrary(TClass libraryClass, bool asDefaultInstance);
+    // Finalizes and frees a loaded library. For a library made from a script,
+    // every other script is cleared: it must be compiled again.
+    void RemoveLibrary(TluScripterLibrary* library);
+    // Resolves a `uses` (uses = true) or `imports` name: a registered library,
+    // a loaded script unit, or a unit file when UseScriptFiles is set.
+    // Raises "Library '%s' not found" unless silent (then nullptr).
+    TluScripterLibrary* GetLibrary(const QString& name, bool uses, bool silent = false);
+    // The library made from a script unit, made on first use.
+    TluScripterLibrary& ScriptLibrary(TluScript& script, const QString& unitName);
+    QString FindUnitFile(const QString& name) const;
+    QString FindFormFile(const QString& name) const;
+
+    // "Button1" and "OnClick" give "Button1Click".
+    static QString EventHandlerName(const TComponent* component, const QString& eventName);
+
+    // --- Options ---
+    TScriptLanguage DefaultLanguage() const noexcept { return m_defaultLanguage; }
+    void SetDefaultLanguage(TScriptLanguage language) noexcept { m_defaultLanguage = language; }
+    void SetShortBooleanEval(bool on) noexcept { m_shortBooleanEval = on; }
+    void SetRequireDeclarations(bool on) noexcept { m_requireDeclarations = on; }
+    bool EventSupport() const noexcept { return m_eventSupport; }
+    void SetEventSupport(bool on) noexcept { m_eventSupport = on; }
+    TEventSetMode EventSetMode() const noexcept { return m_eventSetMode; }
+    void SetEventSetMode(TEventSetMode mode) noexcept { m_eventSetMode = mode; }
+    TEventUnsetMode EventUnsetMode() const noexcept { return m_eventUnsetMode; }
+    void SetEventUnsetMode(TEventUnsetMode mode) noexcept { m_eventUnsetMode = mode; }
+    bool SaveCompiledCode() const noexcept { return m_saveCompiledCode; }
+    void SetSaveCompiledCode(bool on) noexcept { m_saveCompiledCode = on; }
+
+    // --- Forwarding to the default script and its machine ---
+    // Each raises the internal error "Default script is not available" when
+    // there is no default script.
+    QStringList SourceCode() const;
+    void SetSourceCode(const QStringList& lines);
+    void SetSourceText(const QString& text);
+    bool Compiled() const;
+    // Compiles or clears the default script; refused while it runs.
+    void SetCompiled(bool compiled);
+    bool CallExecHookEvent() const;
+    void SetCallExecHookEvent(bool call);
+    bool Paused() const;
+    // Sets the paused state of every script's machine.
+    void SetPaused(bool paused);
+    void Halt();
+    // Loading and saving compiled code needs compiled code files (not available yet).
+    void LoadCodeFromFile(const QString& fileName);
+    void SaveCodeToFile(const QString& fileName);
+
+    // True while any script's machine runs.
+    bool Running() const;
+
+    virtual void Clear();
+    virtual void Compile();
+    virtual Variant Execute();
+    virtual Variant Execute(const Variant& input);
+
+    // Reports a load-time error of a script or unit ("File library <unit>: "
+    // prefix, OnRuntimeError, then EluScripterRuntime or the silent abort).
+    [[noreturn]] void ScriptFileError(TluScript& script, const QString& message);
+
+    // --- Events ---
+    TScriptErrorEvent OnCompileError;
+    TScriptErrorEvent OnRuntimeError;
+    TUnknownElementEvent OnUnknownElement;
+    TNotifyEvent OnDebugHook;
+    TNotifyEvent OnExecHook;
+    TNotifyEvent OnBreakpointStop;
+    // Internal notifications of the running and debug states.
+    std::function<void(TluCustomScripter&, TluVirtualMachine&)> OnRunningChange;
+    std::function<void(TluCustomScripter&, TluVirtualMachine&)> OnDebugStateChange;
+
+    // --- TluScriptOwner ---
+    void CompileErrorEvent(TluScript& script, QString& message, int row, int col, bool& show) override;
+    void RuntimeErrorEvent(TluScript& script, QString& message, int row, int col, bool& show) override;
+    void CompileFinished(TluScript& script) override;
+    void RunningChanged(TluScript& script) override;
+    bool AnyScriptRunning() const override { return Running(); }
+    TluScript* CurrentScript() const override { return m_currentScript; }
+    void SetCurrentScript(TluScript* script) override { m_currentScript = script; }
+    void ScriptClearing(TluScript& script) override;
+    void SourceChanged(TluScript& script) override;
+    void ScriptDestroyed(TluScript& script) override;
+    bool RequireDeclarations() const override { return m_requireDeclarations; }
+    TluHostBridge& HostBridge() override { return m_registry; }
+
+    // --- TluCompilerHost ---
+    bool ShortBooleanEval() const override { return m_shortBooleanEval; }
+    TluUnitLoad LoadUnit(TluScript& script, const QString& name, bool uses) override;
+    void UnknownElement(TluScript& script, TElementContext& context) override;
+
+protected:
+    // For descendants that choose the class of new scripts.
+    TluCustomScripter(TComponent* owner, ScriptFactory factory, bool requireDeclarations, bool shortBooleanEval);
+
+    // Hooks in the order of the original design; each raises its event.
+    virtual void DoCompileError(QString& message, int row, TluScript& script, bool& showException, int col);
+    virtual void DoRuntimeError(QString& message, int row, TluScript& script, bool& showException, int col);
+    virtual void DoRunningChange(TluVirtualMachine& machine);
+    virtual bool DoDebugHook();
+    virtual void DoDebugStateChange(TluVirtualMachine& machine);
+    virtual void DoSourceChange(TluScript& script);
+    virtual void DoBreakpointStop();
+
+    TluScript& RequireDefaultScript() const;
+
+private:
+    void Construct();
+    void RegisterConstructors();
+    void LoadAutomaticLibraries();
+    TluScripterLibrary* FindScriptUnit(const QString& name);
+    TluScripterLibrary* LoadUnitFile(const QString& fileName, const QString& unitName);
+    void AnnounceLibrary(TluScripterLibrary& library, const QString& name, bool asDefaultInstance);
+    void WithdrawLibrary(TluScripterLibrary& library);
+    void ClearOtherScripts(const TluScript* except);
+
+    ScriptFactory m_scriptFactory;
+    TluClassRegistry m_registry;
+    TScripterLibraryOptions m_libOptions;
+    TluScripts m_scripts;
+    TluScript* m_defaultScript = nullptr;
+    TluScript* m_currentScript = nullptr;
+    std::vector<TluScripterLibrary*> m_libraries; // owned, in loading order
+    std::vector<TluScript*> m_fileScripts;
+    TScriptLanguage m_defaultLanguage = slPascal;
+    bool m_requireDeclarations = false;
+    bool m_shortBooleanEval = true;
+    bool m_eventSupport = true;
+    TEventSetMode m_eventSetMode = esReplaceEvent;
+    TEventUnsetMode m_eventUnsetMode = euReplaceNil;
+    bool m_saveCompiledCode = false;
+    bool m_destroying = false;
+    int m_removingLibraries = 0;
+};
+
+class TluScripter : public TluCustomScripter {
+    VELMORA_CLASS(TluScripter, TluCustomScripter)
+
+    // Pascal by default, short-circuit evaluation on, declarations required.
+    explicit TluScripter(TComponent* owner);
+
+    // A script of the syntax: Pascal, or Basic (refused until Basic scripts exist).
+    static std::unique_ptr<TluScript> CreateLanguageScript(TluCustomScripter& scripter, TScriptLanguage language);
+};
+
+} // namespace velmora
