@@ -123,7 +123,8 @@ void ParseMachine::SkipCommentsAt()
     }
 }
 
-ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
+// Push, Mark and QuickFail run for nearly every element: keep them inline in Run.
+[[gnu::always_inline]] inline ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
 {
     if (m_top == m_frames.size()) {
         m_frames.resize(m_frames.size() * 2 + 64);
@@ -140,7 +141,7 @@ ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
     return frame;
 }
 
-inline ParseMachine::ChildMark ParseMachine::Mark(TNoTerminalNode* node, bool addsNodes) const
+[[gnu::always_inline]] inline ParseMachine::ChildMark ParseMachine::Mark(TNoTerminalNode* node, bool addsNodes) const
 {
     if (!addsNodes && !m_alwaysMark) {
         return {nullptr, -1, 0};
@@ -172,7 +173,7 @@ void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
     m_parser.m_arena.ReleaseTo(mark.arenaTop);
 }
 
-std::uint8_t ParseMachine::QuickFail(int sequence)
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::QuickFail(int sequence)
 {
     const SequenceGuard& guard = m_grammar->guards[sequence];
     if (!guard.valid || (guard.viaRuleRef && !m_guardsThroughRules)) {
