@@ -31,7 +31,8 @@ public:
     TSyntaxComment& operator[](int index) { return Items(index); }
     const TSyntaxComment& operator[](int index) const { return Items(index); }
 
-    // Appends a definition; the reference stays valid until it is deleted.
+    // Appends a definition; the reference stays valid until a definition is
+    // deleted or the list is cleared.
     TSyntaxComment& Add(const QString& open, const QString& close);
     void Delete(int index);
     void Clear() { m_items.clear(); }

@@ -5,6 +5,10 @@
 // clean error. One frame is one sequence being matched (a rule body, the
 // inside of a bracket or one alternative); a frame remembers the compound
 // element that is waiting for its inner sequence.
+//
+// Shortcuts (guards, choice dispatch, fused character tests) reproduce
+// exactly what running the skipped sequences would have done to the result:
+// the same failure state and position and the same farthest point.
 
 #include "languages/SyntaxParserGrammar.h"
 
