@@ -35,10 +35,14 @@ void TCollectionItem::SetCollection(TCollection* collection)
 {
     if (m_collection == collection)
         return;
+    // Refuse a foreign item before leaving the old collection, so a failed
+    // move keeps the item where it was instead of orphaning it.
+    if (collection)
+        collection->CheckItemClass(this);
     if (m_collection)
         m_collection->RemoveItem(this);
     if (collection)
-        collection->InsertItem(this, true);
+        collection->InsertItem(this, false);
 }
 
 int TCollectionItem::Index() const
@@ -168,11 +172,17 @@ void TCollection::Changed()
         Update(nullptr);
 }
 
-void TCollection::InsertItem(TCollectionItem* item, bool checkClass)
+void TCollection::CheckItemClass(const TCollectionItem* item) const
 {
-    if (checkClass && !item->InheritsFrom(m_itemClass))
+    if (!item->InheritsFrom(m_itemClass))
         Raise<EInvalidCast>(QStringLiteral("Invalid collection item: %1 is not a %2"), item->ClassName(),
                             m_itemClass->ClassName());
+}
+
+void TCollection::InsertItem(TCollectionItem* item, bool checkClass)
+{
+    if (checkClass)
+        CheckItemClass(item);
     m_items.push_back(item);
     item->m_collection = this;
     item->m_id = m_nextID++;

@@ -89,6 +89,7 @@ protected:
 
 private:
     friend class TCollectionItem;
+    void CheckItemClass(const TCollectionItem* item) const;
     void InsertItem(TCollectionItem* item, bool checkClass);
     void RemoveItem(TCollectionItem* item);
     void MoveItem(int from, int to);

@@ -154,6 +154,9 @@ TEST(Collection, MovingItemsBetweenCollections)
     TCollection plain(TCollectionItem::StaticClass());
     TCollectionItem* foreign = plain.Add();
     EXPECT_THROW(foreign->SetCollection(&second), EInvalidCast);
+    // The refused item stays where it was.
+    EXPECT_EQ(foreign->Collection(), &plain);
+    EXPECT_EQ(plain.Count(), 1);
     EXPECT_THROW(TCollection{TComponent::StaticClass()}, EInvalidCast);
 }
 
