@@ -86,7 +86,7 @@ public:
 // A Pascal script with its owner and the test library registered:
 //   Print(x)      appends the text of x to output
 //   Dump(x)       appends the kind and value of x (as "Integer:7")
-//   Fail(message) raises an exception with that message
+//   Fail(message) raises an exception with that message (usable as a value)
 //   Widget        a TPasWidget: a property of the scripter, and a default
 //                 instance whose members scripts call unqualified
 // TPasWidget has the methods Grow(n), Bump, Total: Integer, Swap(var a, var b),
@@ -163,7 +163,7 @@ inline PascalFixture::PascalFixture()
     internal.DefineMethod(QStringLiteral("Dump"), 1, 0, nullptr, TluHostLink([this](TluVirtualMachine& vm) {
                               output << GetInputArg(vm, 0).DumpText();
                           }));
-    internal.DefineMethod(QStringLiteral("Fail"), 1, 0, nullptr, TluHostLink([](TluVirtualMachine& vm) {
+    internal.DefineMethod(QStringLiteral("Fail"), 1, tkVariant, nullptr, TluHostLink([](TluVirtualMachine& vm) {
                               throw Exception(GetInputArgAsString(vm, 0));
                           }));
 
@@ -204,6 +204,8 @@ inline PascalFixture::PascalFixture()
                              ReturnOutputArg(vm, Variant(ObjectToHandle(made)));
                          }),
                          true);
+
+    registry().Classes().DefineClass(TPasGadget::StaticClass());
 
     widget = new TPasWidget(&holder);
     internal.DefineObjectReference(QStringLiteral("Widget"), widget);

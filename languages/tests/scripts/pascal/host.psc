@@ -1,0 +1,31 @@
+// Host access: a registered class, a default instance, class references,
+// is and as.
+Widget.Caption := 'hello';
+Print(Widget.Caption);
+Caption := 'direct';
+Print(Caption);
+Print(Widget.Caption);
+Count := 5;
+Grow(3);
+Bump;
+Print(Total);
+Print(Widget.Total);
+Print(Describe('<'));
+Print(Describe('<', '>'));
+a := 1;
+b := 2;
+Swap(a, b);
+Print(a);
+Print(b);
+w := TPasWidget.Make('made');
+Print(w.Caption);
+Print(w is TPasWidget);
+Print(Widget is TPasGadget);
+Widget.Buddy := w;
+Print(Widget.Buddy.Caption);
+Print(Widget.Partner.Caption);
+v := w as TPasWidget;
+Print(v.Caption);
+c := TPasWidget;
+Print(w is c);
+Print(TPasWidget(w).Describe('cast '));
