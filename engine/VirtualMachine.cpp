@@ -47,7 +47,7 @@ public:
             m_savedTop = vm.m_stackTop;
             m_savedNext = vm.m_next;
             m_savedCurrent = vm.m_current;
-            vm.m_stackTop = vm.SafeStackBase();
+            vm.SetStackTop(vm.SafeStackBase());
             return;
         }
         vm.m_frameBase = vm.m_inputBase = vm.m_outputBase = vm.m_outputTop = 0;
@@ -55,7 +55,7 @@ public:
         vm.NotifyRunningChanged();
         if (!m_prepareCells)
             return;
-        vm.ClearCellsAbove(vm.GlobalCount() + 1, Variant::Null());
+        vm.CleanCellsAbove(vm.GlobalCount() + 1);
         if (vm.m_globalsInitialized) {
             vm.m_stackTop = vm.m_initStackTop;
             vm.m_next = vm.m_mainEntry;
@@ -77,10 +77,10 @@ public:
         } else {
             vm.m_next = nullptr;
             vm.m_current = nullptr;
-            if (m_prepareCells)
-                vm.ClearCellsAbove(vm.GlobalCount() + 1, Variant());
-            vm.m_cells[0].Clear();
             vm.m_stackTop = vm.m_globalsInitialized ? vm.m_initStackTop : 0;
+            if (m_prepareCells)
+                vm.CleanCellsAbove(vm.GlobalCount() + 1);
+            vm.m_cells[0].Clear();
             vm.m_running = false;
             Quietly([&] { vm.NotifyRunningChanged(); });
         }
@@ -117,7 +117,9 @@ private:
 
 TluVirtualMachine::TluVirtualMachine(TluScript& script) : m_script(script)
 {
-    ClearCellsAbove(1, Variant::Null());
+    const Variant null = Variant::Null();
+    for (int i = 1; i <= StackLimit; ++i)
+        m_cells[i] = null;
 }
 
 TluVirtualMachine::~TluVirtualMachine() = default;
@@ -146,9 +148,16 @@ void TluVirtualMachine::RaiseBadCell(int index) const
 
 Variant& TluVirtualMachine::Cell(int index)
 {
-    if (unsigned(index) > unsigned(StackLimit))
-        RaiseBadCell(index);
+    if (unsigned(index) > unsigned(m_dirtyTop))
+        TouchCell(index);
     return m_cells[index];
+}
+
+void TluVirtualMachine::TouchCell(int cell)
+{
+    if (unsigned(cell) > unsigned(StackLimit))
+        RaiseBadCell(cell);
+    m_dirtyTop = std::max(m_dirtyTop, cell);
 }
 
 const Variant& TluVirtualMachine::Cell(int index) const
@@ -165,13 +174,16 @@ void TluVirtualMachine::SetStackTop(int top)
     if (top > StackLimit)
         RaiseStackOverflow();
     m_stackTop = top;
+    m_dirtyTop = std::max(m_dirtyTop, top);
 }
 
 void TluVirtualMachine::Push(const Variant& value)
 {
     if (m_stackTop >= StackLimit)
         RaiseStackOverflow();
-    m_cells[++m_stackTop] = value;
+    ++m_stackTop;
+    m_dirtyTop = std::max(m_dirtyTop, m_stackTop);
+    m_cells[m_stackTop] = value;
 }
 
 Variant TluVirtualMachine::Pop()
@@ -187,10 +199,13 @@ int TluVirtualMachine::SafeStackBase() const noexcept
     return std::min(base, int(StackLimit));
 }
 
-void TluVirtualMachine::ClearCellsAbove(int first, const Variant& value)
+void TluVirtualMachine::CleanCellsAbove(int first)
 {
-    for (int i = std::max(first, 1); i <= StackLimit; ++i)
-        m_cells[i] = value;
+    first = std::max(first, 1);
+    const Variant null = Variant::Null();
+    for (int i = first; i <= m_dirtyTop; ++i)
+        m_cells[i] = null;
+    m_dirtyTop = std::max(first - 1, m_stackTop);
 }
 
 int TluVirtualMachine::GlobalCount() const
@@ -343,7 +358,7 @@ void TluVirtualMachine::Reset()
     m_inputIndex = m_argBase = m_indexBase = m_initStackTop = 0;
     m_currentObject = 0;
     m_currentClass = nullptr;
-    ClearCellsAbove(1, Variant::Null());
+    CleanCellsAbove(1);
 }
 
 void TluVirtualMachine::Halt()
@@ -491,7 +506,7 @@ Variant TluVirtualMachine::ExecuteSubroutineAt(TSimplifiedCode* entry, const std
         ~RestoreTop() { vm.m_stackTop = top; }
     } restore{*this, m_stackTop};
     if (m_entryDepth > 0 || m_currentRoutine)
-        m_stackTop = SafeStackBase();
+        SetStackTop(SafeStackBase());
     ReserveArguments(int(arguments.size()));
     for (const Variant& argument : arguments)
         Push(argument);
@@ -517,8 +532,8 @@ Variant TluVirtualMachine::ExecuteSubroutineArgs(const QString& name, const std:
             if (reentrant) {
                 vm.m_stackTop = savedTop;
             } else {
-                vm.ClearCellsAbove(vm.GlobalCount() + 1, Variant());
                 vm.m_stackTop = vm.m_globalsInitialized ? vm.m_initStackTop : 0;
+                vm.CleanCellsAbove(vm.GlobalCount() + 1);
             }
             if (vm.m_entryDepth == 0)
                 vm.m_halting = false;
@@ -526,9 +541,9 @@ Variant TluVirtualMachine::ExecuteSubroutineArgs(const QString& name, const std:
     } finish{*this, reentrant, m_stackTop};
 
     if (reentrant) {
-        m_stackTop = SafeStackBase();
+        SetStackTop(SafeStackBase());
     } else {
-        ClearCellsAbove(GlobalCount() + 1, Variant::Null());
+        CleanCellsAbove(GlobalCount() + 1);
         if (m_globalsInitialized) {
             m_stackTop = m_initStackTop;
         } else {

@@ -172,7 +172,10 @@ private:
     // Room for the arguments an entry pushes; a runtime error "Stack overflow" otherwise.
     void ReserveArguments(int count);
     void NotifyRunningChanged();
-    void ClearCellsAbove(int first, const Variant& value);
+    // Sets the cells from first up to the highest written one to Null.
+    void CleanCellsAbove(int first);
+    // Makes cell (0..3000) writable: it joins the cells a clean-up visits.
+    void TouchCell(int cell);
     int GlobalCount() const;
 
     [[noreturn]] void RaiseStackOverflow() const;
@@ -183,6 +186,9 @@ private:
     Variant m_cells[CellCount];
 
     int m_stackTop = 0;
+    // Every cell above this one is Null: the clean-ups at the end of a run only
+    // visit the cells that were written, not all 3000.
+    int m_dirtyTop = 0;
     int m_frameBase = 0;
     int m_inputBase = 0;
     int m_outputBase = 0;

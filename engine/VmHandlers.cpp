@@ -133,23 +133,35 @@ struct TluMachineOps {
     }
     static Variant& PushCell(VM& vm)
     {
-        if (vm.m_stackTop >= VM::StackLimit)
-            vm.RaiseStackOverflow();
+        if (vm.m_stackTop >= vm.m_dirtyTop) [[unlikely]] {
+            if (vm.m_stackTop >= VM::StackLimit)
+                vm.RaiseStackOverflow();
+            vm.m_dirtyTop = vm.m_stackTop + 1;
+        }
         return vm.m_cells[++vm.m_stackTop];
+    }
+    // Room for count more cells above the stack top (frame allocation).
+    static void Reserve(VM& vm, int count)
+    {
+        if (count < 0 || count > VM::StackLimit - vm.m_stackTop)
+            vm.RaiseStackOverflow();
+        if (vm.m_stackTop + count > vm.m_dirtyTop)
+            vm.m_dirtyTop = vm.m_stackTop + count;
     }
     static Variant& Top(VM& vm) { return vm.m_cells[vm.m_stackTop]; }
     static Variant& Local(VM& vm, int index)
     {
         const int cell = vm.m_frameBase + index + 1;
-        if (unsigned(cell) > unsigned(VM::StackLimit))
-            vm.RaiseBadCell(cell);
+        if (unsigned(cell) > unsigned(vm.m_dirtyTop)) [[unlikely]]
+            vm.TouchCell(cell);
         return vm.m_cells[cell];
     }
     static Variant& Global(VM& vm, int index)
     {
-        if (unsigned(index) >= unsigned(VM::StackLimit))
-            vm.RaiseBadCell(index + 1);
-        return vm.m_cells[index + 1];
+        const int cell = index + 1;
+        if (unsigned(cell) > unsigned(vm.m_dirtyTop)) [[unlikely]]
+            vm.TouchCell(cell);
+        return vm.m_cells[cell];
     }
     // The cell a variable's store goes to: its reference's target when it holds one.
     static Variant& Through(Variant& variable) { return variable.IsByRef() ? *variable.RefTarget() : variable; }
@@ -163,8 +175,7 @@ struct TluMachineOps {
     static void Prepare(VM& vm, Ins& ins)
     {
         const int count = ins.IntArg;
-        if (count < 0 || count > VM::StackLimit - vm.m_stackTop)
-            vm.RaiseStackOverflow();
+        Reserve(vm, count);
         const Variant& null = NullValue();
         for (int i = 1; i <= count; ++i)
             vm.m_cells[vm.m_stackTop + i] = null;
@@ -174,8 +185,7 @@ struct TluMachineOps {
     static void GlobalPrepare(VM& vm, Ins& ins)
     {
         const int count = ins.IntArg;
-        if (count < 0 || count > VM::StackLimit - vm.m_stackTop)
-            vm.RaiseStackOverflow();
+        Reserve(vm, count);
         vm.m_stackTop += count;
     }
     static void PushInteger(VM& vm, Ins& ins) { PushCell(vm) = Variant(ins.IntArg); }

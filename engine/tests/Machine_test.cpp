@@ -109,6 +109,33 @@ TEST(MachineGlobals, InitializationRunsOnceAndGlobalsKeepTheirValues)
     EXPECT_EQ(f.vm().Execute().ToInt(), 11) << "a cleared script initializes its globals again";
 }
 
+TEST(MachineGlobals, CellsAboveTheGlobalsAreReleasedWhenARunEnds)
+{
+    ScriptFixture f([](Emitter& e) {
+        e.Globals({QStringLiteral("g")});
+        e.PushString(QStringLiteral("global"));
+        e.StoreGlobal(0);
+        e.Jump(inJump, QStringLiteral("___MAIN___"));
+        e.Begin(QStringLiteral("Deep"), {}, {QStringLiteral("a"), QStringLiteral("b")});
+        for (int i = 0; i < 50; ++i)
+            e.PushString(QStringLiteral("temporary"));
+        e.Op(inArrayOf, 50);
+        e.StoreVar(QStringLiteral("a"));
+        e.PushInt(1);
+        e.End();
+        e.BeginMain();
+        e.End();
+    });
+    EXPECT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Deep")).ToInt(), 1);
+    const TluVirtualMachine& machine = f.vm();
+    EXPECT_EQ(machine.Cell(1).ToString(), QStringLiteral("global"));
+    int leftOver = 0;
+    for (int i = 2; i <= TluVirtualMachine::StackLimit; ++i)
+        leftOver += machine.Cell(i).IsNull() ? 0 : 1;
+    EXPECT_EQ(leftOver, 0);
+    EXPECT_TRUE(machine.Cell(0).IsEmpty());
+}
+
 TEST(MachineGlobals, MainBlockTakesItsInputThroughStoreInput)
 {
     ScriptFixture f([](Emitter& e) {
