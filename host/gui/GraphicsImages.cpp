@@ -66,6 +66,12 @@ void TGraphic::Changed()
     OnChange(this);
 }
 
+void TGraphic::DefineProperties(TFiler* filer)
+{
+    filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, !Empty());
+}
+
 void TGraphic::LoadFromFile(const QString& fileName)
 {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);

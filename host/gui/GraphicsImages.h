@@ -43,6 +43,9 @@ class TGraphic : public TPersistent {
     // The pixels as drawn (transparent parts with alpha 0).
     virtual QImage ToImage() const = 0;
 
+    // Streams the image as the binary property "Data" (a glyph, an image).
+    void DefineProperties(TFiler* filer) override;
+
     // The data a picture streams after the class name.
     virtual void ReadData(TStream& stream) = 0;
     virtual void WriteData(TStream& stream) const = 0;
