@@ -31,6 +31,19 @@ const Variant& FalseValue()
     return value;
 }
 
+const Variant& TrueValue()
+{
+    static const Variant value(true);
+    return value;
+}
+
+// A Boolean result copied from a constant: building Variant(bool) in place
+// writes its payload in two parts, and the copy that follows stalls on them.
+const Variant& BooleanValue(bool value)
+{
+    return value ? TrueValue() : FalseValue();
+}
+
 // True, False, Null, Empty, Byte 0.
 const Variant& ConstTable(int selector)
 {
@@ -256,7 +269,7 @@ struct TluMachineOps {
         const Variant& b = vm.m_cells[vm.m_stackTop];
         const bool result =
             BothInteger(a, b) ? intCompare(a.RawInt(), b.RawInt()) : variantCompare(a.Deref(), b.Deref());
-        a = Variant(result);
+        a = BooleanValue(result);
         --vm.m_stackTop;
     }
     static void OperNE(VM& vm, Ins&)
@@ -392,7 +405,7 @@ struct TluMachineOps {
         const Variant& b = vm.m_cells[vm.m_stackTop];
         const int32_t object = VarToObjectHandle(a);
         const bool result = object != 0 && vm.Scripter().HostBridge().InheritsFrom(vm, object, VarToInteger(b));
-        a = Variant(result);
+        a = BooleanValue(result);
         --vm.m_stackTop;
     }
     static void OperNeg(VM& vm, Ins&)
@@ -408,7 +421,7 @@ struct TluMachineOps {
     {
         Need(vm, 1);
         Variant& a = Top(vm);
-        a = Variant(std::nearbyint(FloatOf(a)) == 0);
+        a = BooleanValue(std::nearbyint(FloatOf(a)) == 0);
     }
 
     // --- Jumps ---
