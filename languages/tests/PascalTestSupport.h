@@ -91,7 +91,8 @@ public:
 //                 instance whose members scripts call unqualified
 // TPasWidget has the methods Grow(n), Bump, Total: Integer, Swap(var a, var b),
 // Partner: TPasWidget (its Buddy), Describe(prefix [, suffix]): string, and the
-// class method Make(caption): TPasWidget.
+// class method Make(caption): TPasWidget; and Sink (write-only), Serial
+// (read-only) and Hollow (a method without implementation).
 struct PascalFixture {
     PascalFixture();
 
@@ -205,6 +206,14 @@ inline PascalFixture::PascalFixture()
                          }),
                          true);
 
+    // Members that exist only to be misused: a write-only and a read-only
+    // property, and a method without implementation.
+    widgets.DefineProp(QStringLiteral("Sink"), tkInteger, TluHostLink(), TluHostLink([](TluVirtualMachine&) {}));
+    widgets.DefineProp(QStringLiteral("Serial"), tkInteger, TluHostLink([](TluVirtualMachine& vm) {
+                           ReturnOutputArg(vm, Variant(77));
+                       }),
+                       TluHostLink());
+    widgets.DefineMethod(QStringLiteral("Hollow"), 0, 0, nullptr, TluHostLink());
     registry().Classes().DefineClass(TPasGadget::StaticClass());
 
     widget = new TPasWidget(&holder);
