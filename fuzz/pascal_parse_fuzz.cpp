@@ -1,0 +1,56 @@
+// libFuzzer target for the grammar parser with the Pascal grammar, loaded as
+// the compiler loads it (comments, reserved words refused as identifiers).
+// Any text parses or fails to parse without crashing; a parse with the
+// matcher's shortcuts gives exactly the result of one without; a complete
+// tree is well formed and can be walked.
+#include "fuzz/ParseChecks.h"
+#include "languages/tests/SyntaxParserTestSupport.h"
+
+#include <cstdint>
+
+using namespace velmora;
+using namespace velmora::fuzz;
+
+namespace {
+
+TluSyntaxParser& Parser(bool shortcuts)
+{
+    static TluSyntaxParser* parsers[2] = {nullptr, nullptr};
+    TluSyntaxParser*& parser = parsers[shortcuts ? 1 : 0];
+    if (!parser) {
+        parser = new TluSyntaxParser;
+        testing::LoadPascalGrammar(*parser);
+        parser->SetMatchShortcuts(shortcuts);
+    }
+    return *parser;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString source = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    TluSyntaxParser& fast = Parser(true);
+    TluSyntaxParser& plain = Parser(false);
+    fast.SetInputText(source);
+    plain.SetInputText(source);
+    const ParseOutcome fastOutcome = ParseAndDescribe(fast);
+    const ParseOutcome plainOutcome = ParseAndDescribe(plain);
+    CheckSameOutcome(fastOutcome, plainOutcome);
+
+    if (fastOutcome.result.State == msComplete && !fastOutcome.raised) {
+        int entered = 0;
+        int exited = 0;
+        for (int rule = 0; rule < fast.NoTerminals().Count(); ++rule) {
+            fast.NoTerminals()[rule].OnEnter = [&](TNoTerminalNode*) { ++entered; };
+            fast.NoTerminals()[rule].OnExit = [&](TNoTerminalNode*) { ++exited; };
+        }
+        fast.WalkTree();
+        Check(entered == exited, "every entered node is left");
+        for (int rule = 0; rule < fast.NoTerminals().Count(); ++rule) {
+            fast.NoTerminals()[rule].OnEnter = nullptr;
+            fast.NoTerminals()[rule].OnExit = nullptr;
+        }
+    }
+    return 0;
+}
