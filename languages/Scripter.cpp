@@ -34,7 +34,7 @@ void CreateComponent(TluVirtualMachine& machine)
     else if (TObject* object = CurrentObject(machine))
         cls = object->ClassType();
     if (!cls || !cls->InheritsFrom(TComponent::StaticClass()))
-        HostCallError(machine, QStringLiteral("Create expects a component class"));
+        throw EluRuntimeError(QStringLiteral("Create expects a component class"));
     TObject* owner = GetInputArgAsObject(machine, 0, TComponent::StaticClass());
     ReturnOutputArg(machine, Variant(ObjectToHandle(cls->Create(owner))));
 }

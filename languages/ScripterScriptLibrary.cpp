@@ -1,6 +1,7 @@
 #include "languages/ScripterScriptLibrary.h"
 
 #include "engine/Classes.h"
+#include "engine/EngineErrors.h"
 #include "engine/ClassesRegistry.h"
 #include "engine/HostArgs.h"
 #include "engine/MachineInterface.h"
@@ -44,11 +45,11 @@ std::vector<int> VarPositions(const TluRoutineInfo& routine)
 }
 
 // The library's script with its globals ready to be read or written.
-TluScript* ReadyScript(const TWeakRef<TObject>& library, TluVirtualMachine& caller)
+TluScript* ReadyScript(const TWeakRef<TObject>& library)
 {
     auto* unit = static_cast<TluScriptBasedLibrary*>(library.Get());
     if (!unit)
-        HostCallError(caller, QStringLiteral("The unit library is no longer loaded"));
+        throw EluRuntimeError(QStringLiteral("The library of this unit is no longer loaded"));
     TluScript& script = unit->Script();
     TluVirtualMachine& machine = script.CurrentMachine();
     if (script.Compiled() && !machine.GlobalsInitialized() && !machine.Running())
@@ -61,7 +62,7 @@ TluScript* ReadyScript(const TWeakRef<TObject>& library, TluVirtualMachine& call
 void CallUnitRoutine(const TWeakRef<TObject>& library, const QString& routine, int argCount, bool isFunction,
                      const std::vector<int>& varPositions, TluVirtualMachine& caller)
 {
-    TluScript* script = ReadyScript(library, caller);
+    TluScript* script = ReadyScript(library);
     const int given = std::min(InputArgCount(caller), argCount);
     std::vector<Variant> copies(size_t(argCount), Variant::Null());
     for (int i = 0; i < given; ++i)
@@ -85,14 +86,14 @@ void CallUnitRoutine(const TWeakRef<TObject>& library, const QString& routine, i
 
 void ReadUnitVariable(const TWeakRef<TObject>& library, const QString& name, TluVirtualMachine& caller)
 {
-    TluScript* script = ReadyScript(library, caller);
+    TluScript* script = ReadyScript(library);
     const TluVariableInfo* variable = script->ScriptInfo().Globals.Find(name);
     ReturnOutputArg(caller, variable ? variable->Value() : Variant::Null());
 }
 
 void WriteUnitVariable(const TWeakRef<TObject>& library, const QString& name, TluVirtualMachine& caller)
 {
-    TluScript* script = ReadyScript(library, caller);
+    TluScript* script = ReadyScript(library);
     if (TluVariableInfo* variable = script->ScriptInfo().Globals.Find(name))
         variable->SetValue(GetInputArg(caller, 0));
 }

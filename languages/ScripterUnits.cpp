@@ -85,8 +85,8 @@ void TluCustomScripter::WithdrawLibrary(TluScripterLibrary& library)
     // position): the library's global function now fails clearly.
     const QString name = library.LibraryName();
     if (TluMethod* function = m_registry.InternalClass().FindMethod(name)) {
-        function->Proc = TluHostLink([name](TluVirtualMachine& machine) {
-            HostCallError(machine, QStringLiteral("Library '%1' is not loaded").arg(name));
+        function->Proc = TluHostLink([name](TluVirtualMachine&) {
+            throw EluRuntimeError(QStringLiteral("Library '%1' is not loaded").arg(name));
         });
     }
 }

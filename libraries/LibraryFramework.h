@@ -4,6 +4,7 @@
 // operations, and the registration of this program's libraries.
 
 #include "engine/Classes.h"
+#include "engine/MachineInterface.h"
 #include "languages/ScripterLibrary.h"
 
 #include <QString>
@@ -33,6 +34,16 @@ TluMethod& DefineClassFunction(TluClass& entry, const QString& name, int argCoun
 // A property that scripts can read but not write.
 TluProperty& DefineReadOnlyProperty(TluClass& entry, const QString& name, TluResultKind kind,
                                     const TluHostLink& getter);
+
+// The library whose function is running. Wrappers find their library this
+// way, never through a pointer bound at registration: code linked before the
+// library was removed then fails with "Invalid object reference" instead of
+// reaching a freed library.
+template <class L>
+L& LibraryOf(TluVirtualMachine& machine)
+{
+    return *CurrentObjectAs<L>(machine);
+}
 
 // Registers the libraries of this program in the global library list, in
 // order: the system library (loaded by every scripter) first. Called once

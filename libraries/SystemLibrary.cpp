@@ -23,8 +23,8 @@ void TluSystemLibrary::Init()
     DefineNumberFunctions(entry);
     DefineVariantFunctions(entry);
     DefineDialogFunctions(entry);
-    DefineFileFunctions(entry, *this);
-    DefineEngineFunctions(entry, *this);
+    DefineFileFunctions(entry);
+    DefineEngineFunctions(entry);
     DefineObjectMembers(Scripter()->Registry().Classes());
 }
 

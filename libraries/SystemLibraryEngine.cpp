@@ -33,10 +33,10 @@ void OleObjectFunction(TluVirtualMachine& machine)
                               .arg(CurrentMethodName(machine)));
 }
 
-void MachineFunction(void* data, TluVirtualMachine& machine)
+void MachineFunction(TluVirtualMachine& machine)
 {
-    auto& library = *static_cast<TluSystemLibrary*>(data);
-    ReturnOutputArg(machine, Variant(ObjectToHandle(library.MachineObject(machine))));
+    TluMachineObject* object = LibraryOf<TluSystemLibrary>(machine).MachineObject(machine);
+    ReturnOutputArg(machine, Variant(ObjectToHandle(object)));
 }
 
 void ScripterFunction(TluVirtualMachine& machine)
@@ -74,7 +74,7 @@ void CreateObject(TluVirtualMachine& machine)
 {
     TClass cls = TargetClass(machine);
     if (!cls)
-        HostCallError(machine, QStringLiteral("Create needs a class"));
+        throw EluRuntimeError(QStringLiteral("Create needs a class"));
     ReturnOutputArg(machine, Variant(ObjectToHandle(cls->Create(nullptr))));
 }
 
@@ -92,19 +92,19 @@ void FreeObject(TluVirtualMachine& machine)
     if (!object)
         return; // freeing nil does nothing
     if (BelongsToEngine(object))
-        HostCallError(machine, QStringLiteral("An object of class '%1' belongs to the scripter and cannot be freed "
-                                              "by a script")
-                                   .arg(object->ClassName()));
+        throw EluRuntimeError(
+            QStringLiteral("An object of class '%1' belongs to the scripter and cannot be freed by a script")
+                .arg(object->ClassName()));
     object->Free();
 }
 
 } // namespace
 
-void DefineEngineFunctions(TluClass& entry, TluSystemLibrary& library)
+void DefineEngineFunctions(TluClass& entry)
 {
     DefineFunction(entry, QStringLiteral("Raise"), 1, rkNone, TluHostLink(&RaiseFunction));
     DefineFunction(entry, QStringLiteral("Interpret"), 1, rkVariant, TluHostLink(&InterpretFunction));
-    DefineFunction(entry, QStringLiteral("Machine"), 0, rkObject, TluHostLink(&MachineFunction, &library));
+    DefineFunction(entry, QStringLiteral("Machine"), 0, rkObject, TluHostLink(&MachineFunction));
     DefineFunction(entry, QStringLiteral("Scripter"), 0, rkObject, TluHostLink(&ScripterFunction));
     DefineFunction(entry, QStringLiteral("CreateOleObject"), 1, rkVariant, TluHostLink(&OleObjectFunction));
     DefineFunction(entry, QStringLiteral("GetActiveOleObject"), 1, rkVariant, TluHostLink(&OleObjectFunction));

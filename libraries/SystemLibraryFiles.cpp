@@ -26,10 +26,9 @@ TFileClass& FileArg(TluVirtualMachine& machine)
 }
 
 // AssignFile(var F, FileName)
-void AssignFileFunction(void* data, TluVirtualMachine& machine)
+void AssignFileFunction(TluVirtualMachine& machine)
 {
-    auto& library = *static_cast<TluSystemLibrary*>(data);
-    TFileClass* file = library.NewFile(GetInputArgAsString(machine, 1));
+    TFileClass* file = LibraryOf<TluSystemLibrary>(machine).NewFile(GetInputArgAsString(machine, 1));
     SetInputArg(machine, 0, Variant(ObjectToHandle(file)));
 }
 
@@ -83,9 +82,9 @@ void ChdirFunction(TluVirtualMachine& machine)
 
 } // namespace
 
-void DefineFileFunctions(TluClass& entry, TluSystemLibrary& library)
+void DefineFileFunctions(TluClass& entry)
 {
-    DefineFunction(entry, QStringLiteral("AssignFile"), 2, rkNone, TluHostLink(&AssignFileFunction, &library), {0});
+    DefineFunction(entry, QStringLiteral("AssignFile"), 2, rkNone, TluHostLink(&AssignFileFunction), {0});
     DefineFunction(entry, QStringLiteral("Reset"), 1, rkNone, TluHostLink(&ResetFunction));
     DefineFunction(entry, QStringLiteral("Rewrite"), 1, rkNone, TluHostLink(&RewriteFunction));
     DefineFunction(entry, QStringLiteral("Append"), 1, rkNone, TluHostLink(&AppendFunction));

@@ -6,7 +6,6 @@ namespace velmora {
 
 class TluClass;
 class TluClasses;
-class TluSystemLibrary;
 
 void DefineStringFunctions(TluClass& entry);
 void DefineConversionFunctions(TluClass& entry);
@@ -14,8 +13,8 @@ void DefineDateFunctions(TluClass& entry);
 void DefineNumberFunctions(TluClass& entry);
 void DefineVariantFunctions(TluClass& entry);
 void DefineDialogFunctions(TluClass& entry);
-void DefineFileFunctions(TluClass& entry, TluSystemLibrary& library);
-void DefineEngineFunctions(TluClass& entry, TluSystemLibrary& library);
+void DefineFileFunctions(TluClass& entry);
+void DefineEngineFunctions(TluClass& entry);
 // Create and Free on TObject (and so on every registered class).
 void DefineObjectMembers(TluClasses& classes);
 
