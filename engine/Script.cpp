@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
 
 namespace velmora {
 
@@ -94,7 +95,7 @@ void TluScript::OffsetToRowCol(int offset, int& row, int& col) const
 {
     if (!m_lineStartsValid)
         BuildLineStarts();
-    const int position = std::max(offset, 0) + 1; // 1-based
+    const int position = std::min(std::max(offset, 0), INT_MAX - 1) + 1; // 1-based
     // The last row start not beyond the position.
     auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
     const int index = int(it - m_lineStarts.begin()) - 1;

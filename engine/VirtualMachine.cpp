@@ -141,7 +141,7 @@ void TluVirtualMachine::RaiseStackUnderflow() const
     throw Exception(QStringLiteral("Stack underflow"));
 }
 
-void TluVirtualMachine::RaiseBadCell(int index) const
+void TluVirtualMachine::RaiseBadCell(int64_t index) const
 {
     throw Exception(QStringLiteral("Invalid stack cell %1").arg(index));
 }
@@ -153,11 +153,11 @@ Variant& TluVirtualMachine::Cell(int index)
     return m_cells[index];
 }
 
-void TluVirtualMachine::TouchCell(int cell)
+void TluVirtualMachine::TouchCell(int64_t cell)
 {
-    if (unsigned(cell) > unsigned(StackLimit))
+    if (uint64_t(cell) > uint64_t(StackLimit))
         RaiseBadCell(cell);
-    m_dirtyTop = std::max(m_dirtyTop, cell);
+    m_dirtyTop = std::max(m_dirtyTop, int(cell));
 }
 
 const Variant& TluVirtualMachine::Cell(int index) const

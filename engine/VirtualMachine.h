@@ -175,12 +175,12 @@ private:
     // Sets the cells from first up to the highest written one to Null.
     void CleanCellsAbove(int first);
     // Makes cell (0..3000) writable: it joins the cells a clean-up visits.
-    void TouchCell(int cell);
+    void TouchCell(int64_t cell);
     int GlobalCount() const;
 
     [[noreturn]] void RaiseStackOverflow() const;
     [[noreturn]] void RaiseStackUnderflow() const;
-    [[noreturn]] void RaiseBadCell(int index) const;
+    [[noreturn]] void RaiseBadCell(int64_t index) const;
 
     TluScript& m_script;
     Variant m_cells[CellCount];

@@ -11,6 +11,7 @@
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/VariantConversions.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -164,15 +165,16 @@ struct TluMachineOps {
     static Variant& Top(VM& vm) { return vm.m_cells[vm.m_stackTop]; }
     static Variant& Local(VM& vm, int index)
     {
-        const int cell = vm.m_frameBase + index + 1;
-        if (unsigned(cell) > unsigned(vm.m_dirtyTop)) [[unlikely]]
+        // Operands come from compiled code, so the sum is formed without overflow.
+        const int64_t cell = int64_t(vm.m_frameBase) + index + 1;
+        if (uint64_t(cell) > uint64_t(vm.m_dirtyTop)) [[unlikely]]
             vm.TouchCell(cell);
         return vm.m_cells[cell];
     }
     static Variant& Global(VM& vm, int index)
     {
-        const int cell = index + 1;
-        if (unsigned(cell) > unsigned(vm.m_dirtyTop)) [[unlikely]]
+        const int64_t cell = int64_t(index) + 1;
+        if (uint64_t(cell) > uint64_t(vm.m_dirtyTop)) [[unlikely]]
             vm.TouchCell(cell);
         return vm.m_cells[cell];
     }
@@ -211,8 +213,8 @@ struct TluMachineOps {
     }
     static void PushOutput(VM& vm, Ins& ins)
     {
-        const int cell = vm.m_outputBase + ins.IntArg + 1;
-        if (unsigned(cell) > unsigned(VM::StackLimit))
+        const int64_t cell = int64_t(vm.m_outputBase) + ins.IntArg + 1;
+        if (uint64_t(cell) > uint64_t(VM::StackLimit))
             vm.RaiseBadCell(cell);
         const Variant& value = vm.m_cells[cell];
         PushCell(vm) = value;
@@ -496,8 +498,8 @@ struct TluMachineOps {
     }
     static void StoreInput(VM& vm, Ins& ins)
     {
-        const int cell = vm.m_inputBase + vm.m_inputIndex + 1;
-        if (unsigned(cell) > unsigned(VM::StackLimit))
+        const int64_t cell = int64_t(vm.m_inputBase) + vm.m_inputIndex + 1;
+        if (uint64_t(cell) > uint64_t(VM::StackLimit))
             vm.RaiseBadCell(cell);
         Local(vm, ins.IntArg) = vm.m_cells[cell].Deref();
         ++vm.m_inputIndex;
@@ -579,7 +581,8 @@ struct TluMachineOps {
         const int argc = ins.ByteArg;
         Need(vm, argc);
         const int top = vm.m_stackTop;
-        vm.m_outputBase = target->IntArg + top;
+        // A frame size out of range fails in the callee's inPrepare; keep the sum in range until then.
+        vm.m_outputBase = int(std::clamp<int64_t>(int64_t(target->IntArg) + top, 0, VM::StackLimit));
         vm.m_current = target;
         const int count = vm.Run(argc);
         // The callee's results stay above the stack until inPushOutput reads them.

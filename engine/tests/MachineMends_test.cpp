@@ -50,6 +50,52 @@ TEST(MachineLimits, RunawayPushesAndHugeFramesAreStackOverflows)
     EXPECT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Fine")).ToInt(), 3) << "the machine stays usable";
 }
 
+TEST(MachineLimits, MalformedOperandsAreRuntimeErrorsNotStrayAccesses)
+{
+    // Compiled code is untrusted input: operands outside the cells, unknown
+    // opcodes and constants, and stack underflows stop the run cleanly.
+    struct Case {
+        const char* name;
+        std::function<void(Emitter&)> code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"local beyond the cells", [](Emitter& e) { e.Op(inPushVar, 5000); }, "Invalid stack cell 5001"},
+        {"local at the largest index", [](Emitter& e) { e.Op(inStoreVarInteger, INT32_MAX); },
+         "Invalid stack cell 2147483648"},
+        {"local below the cells", [](Emitter& e) { e.Op(inPushVar, -5); }, "Invalid stack cell -4"},
+        {"global beyond the cells", [](Emitter& e) { e.Op(inPushGlobalVar, 3000); }, "Invalid stack cell 3001"},
+        {"output beyond the cells", [](Emitter& e) { e.Op(inPushOutput, INT32_MAX); }, "Invalid stack cell"},
+        {"unknown opcode", [](Emitter& e) { e.Op(inDuplicate).Inst = 200; }, "Invalid instruction code 200"},
+        {"unknown constant", [](Emitter& e) { e.PushConst(9); }, "Invalid constant selector 9"},
+        {"operator without operands", [](Emitter& e) { e.Op(inOperAdd); }, "Stack underflow"},
+        {"call with more arguments than pushed",
+         [](Emitter& e) {
+             e.Call(QStringLiteral("Target"), 3);
+             e.Op(inRet);
+             e.Begin(QStringLiteral("Target"));
+         },
+         "Stack underflow"},
+        {"call of an instruction that is no routine entry",
+         [](Emitter& e) {
+             TSimplifiedCode& call = e.Op(inCall);
+             call.IntArg = call.Index;
+         },
+         "Invalid subroutine call. Entry point should be a \"Prepare\" instruction"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptFixture f([&](Emitter& e) {
+            e.Begin(QStringLiteral("Bad"));
+            c.code(e);
+            e.End();
+        });
+        const QString message = RuntimeMessage([&] { f.vm().ExecuteSubroutine(QStringLiteral("Bad")); });
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.message))) << qPrintable(message);
+        EXPECT_EQ(f.vm().NestingDepth(), 0);
+    }
+}
+
 TEST(MachineLimits, UnboundedRecursionStopsAtTheNestingLimit)
 {
     // Routines without locals use no cells, so only the nesting limit stops them.
