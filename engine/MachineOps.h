@@ -7,5 +7,7 @@ namespace velmora {
 
 // The handler of an opcode; codes outside the set get one that raises a runtime error.
 TInstructionHandler MachineHandlerFor(int inst);
+// The handler of an instruction not linked yet: running it is a runtime error, not a jump into nowhere.
+TInstructionHandler MachineUnlinkedHandler();
 
 } // namespace velmora

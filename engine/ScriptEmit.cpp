@@ -2,6 +2,7 @@
 // declaration and lookup, the fused stores and variable tests, compile stacks.
 #include "engine/EngineErrors.h"
 #include "engine/LanguageCompiler.h"
+#include "engine/MachineOps.h"
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
 
@@ -15,7 +16,9 @@ int TluScript::ParserPosition() const
 TSimplifiedCode& TluScript::AppendInstruction(TInstruction inst)
 {
     m_labelAtEnd = false;
-    return m_code.Append(inst);
+    TSimplifiedCode& record = m_code.Append(inst);
+    record.Handler = MachineUnlinkedHandler();
+    return record;
 }
 
 // --- Labels ---

@@ -647,6 +647,7 @@ struct TluMachineOps {
         if (ins.Next)
             ins.Next->ObjectHandle = object;
     }
+    static void Unlinked(VM&, Ins&) { throw Exception(QStringLiteral("Instruction is not linked")); }
     static void Invalid(VM&, Ins& ins)
     {
         throw Exception(QStringLiteral("Invalid instruction code %1").arg(int(ins.Inst)));
@@ -669,6 +670,11 @@ struct TluMachineOps {
         ArrayOf, CastClass, WithObject, GlobalPrepare, TestIfFalse, TestIfTrue,
     };
 };
+
+TInstructionHandler MachineUnlinkedHandler()
+{
+    return TluMachineOps::Unlinked;
+}
 
 TInstructionHandler MachineHandlerFor(int inst)
 {

@@ -3,6 +3,8 @@
 // state is notified.
 #include "EngineTestSupport.h"
 
+#include "engine/EngineErrors.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -75,6 +77,24 @@ TEST(MachineDebugChecks, ExecuteSubroutineAtRunsWithArgumentsTheCallerPushed)
     EXPECT_EQ(f.vm().ExecuteSubroutineAt(f.vm().FindEntry(QStringLiteral("sub")), 2).ToInt(), 42);
     EXPECT_EQ(f.vm().StackTop(), top);
     EXPECT_FALSE(f.vm().Running());
+}
+
+TEST(MachineDebugChecks, CodeThatWasNeverLinkedIsARuntimeErrorNotACrash)
+{
+    // An info-only compile leaves code that is not Compiled and so never linked.
+    ScriptFixture f([](Emitter& e) {
+        e.Begin(QStringLiteral("R"));
+        e.PushInt(1);
+        e.End();
+    });
+    f.script.CompileForInfo();
+    ASSERT_FALSE(f.script.Linked());
+    try {
+        f.vm().ExecuteSubroutineAt(f.script.FirstInstruction(), 0);
+        FAIL();
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("Instruction is not linked"))) << qPrintable(error.Message());
+    }
 }
 
 } // namespace
