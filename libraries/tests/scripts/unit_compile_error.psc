@@ -1,0 +1,4 @@
+uses Faulty;
+begin
+  Broken;
+end.

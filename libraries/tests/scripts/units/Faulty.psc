@@ -1,0 +1,4 @@
+procedure Broken;
+begin
+  if then;
+end;

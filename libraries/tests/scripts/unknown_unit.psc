@@ -1,0 +1,3 @@
+uses Missing;
+begin
+end.
