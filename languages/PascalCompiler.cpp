@@ -134,6 +134,7 @@ void TluPascalCompiler::ResetState()
     m_tries.clear();
     m_withVariables.clear();
     m_routines.clear();
+    m_types.clear();
     m_directivesSeen.clear();
 }
 
@@ -232,23 +233,38 @@ QString TluPascalCompiler::NodeWord(const TNoTerminalNode* node)
     return pascal::WordText(node->TextView());
 }
 
+namespace {
+
+// The last variable of the name, as the script information finds it.
+TluVariableInfo* FindLast(const TluVariablesInfo& variables, const QString& name)
+{
+    for (int i = variables.Count() - 1; i >= 0; --i) {
+        TluVariableInfo& variable = variables.At(i);
+        if (pascal::SameName(variable.VarName, name))
+            return &variable;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TluVariableInfo* TluPascalCompiler::LookupVariable(const QString& name) const
 {
     if (TluRoutineInfo* routine = m_script.CompilingRoutine()) {
-        if (TluVariableInfo* variable = routine->Variables.Find(name))
+        if (TluVariableInfo* variable = FindLast(routine->Variables, name))
             return variable;
     }
-    return m_script.ScriptInfo().Globals.Find(name);
+    return FindLast(m_script.ScriptInfo().Globals, name);
 }
 
 TluRoutineInfo* TluPascalCompiler::FindRoutine(const QString& name) const
 {
-    return m_routines.value(name.toCaseFolded(), nullptr);
+    return m_routines.value(pascal::NameKey(name), nullptr);
 }
 
 void TluPascalCompiler::IndexRoutine(TluRoutineInfo* routine)
 {
-    const QString key = routine->Name.toCaseFolded();
+    const QString key = pascal::NameKey(routine->Name);
     if (!m_routines.contains(key))
         m_routines.insert(key, routine);
 }

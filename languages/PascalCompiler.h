@@ -250,6 +250,12 @@ private:
     std::vector<TSimplifiedCode*> m_tries;
     std::vector<TluVariableInfo*> m_withVariables;
     QHash<QString, TluRoutineInfo*> m_routines; // case-folded name -> first routine of that name
+    // Declared type names met in this compile, as written: their class entry and system type.
+    struct TTypeInfo {
+        TluClass* Class = nullptr;
+        int SystemType = -1;
+    };
+    QHash<QString, TTypeInfo> m_types;
     QSet<int> m_directivesSeen;
 };
 

@@ -145,7 +145,7 @@ void TluPascalCompiler::DeclareRoutine(TNoTerminalNode* subroutine, bool isFunct
         } else {
             // The prototype steps aside under "#" + name; the implementation takes the name.
             existing->Name = u'#' + name;
-            m_routines.remove(name.toCaseFolded());
+            m_routines.remove(pascal::NameKey(name));
             IndexRoutine(existing);
             forward = existing;
         }
@@ -245,9 +245,20 @@ void TluPascalCompiler::CheckPrototype(TluRoutineInfo& routine, TluRoutineInfo& 
 
 void TluPascalCompiler::SetVariableType(TluVariableInfo& variable, const QString& typeName)
 {
-    // The type text first: the declared class recomputes the system type from it.
+    // The type text first: the declared class recomputes the system type from
+    // it. A compile names few types many times, so each is looked up once.
     variable.TypeDecl = typeName;
-    variable.SetDeclaredClassName(typeName);
+    auto known = m_types.constFind(typeName);
+    if (known == m_types.constEnd()) {
+        TTypeInfo type;
+        type.Class = m_script.ScriptInfo().FindRegisteredClass(typeName);
+        type.SystemType = TluVariableInfo::SystemTypeOf(typeName, type.Class != nullptr);
+        known = m_types.insert(typeName, type);
+    }
+    if (known->Class)
+        variable.SetDeclaredClass(known->Class);
+    else
+        variable.SystemType = known->SystemType;
 }
 
 void TluPascalCompiler::ExitVarDecl(TNoTerminalNode* node)
@@ -328,7 +339,7 @@ void TluPascalCompiler::ExitExternal(TNoTerminalNode* node)
     // Calls reach the routine through its binding; the script routine steps aside.
     const QString name = routine->Name;
     if (FindRoutine(name) == routine)
-        m_routines.remove(name.toCaseFolded());
+        m_routines.remove(pascal::NameKey(name));
     routine->Name = u'@' + name;
     IndexRoutine(routine);
 }

@@ -16,6 +16,9 @@
 #include "languages/PascalRules.h"
 #include "languages/PascalScript.h"
 
+#include <string_view>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -52,19 +55,40 @@ int Precedence(int inst)
     }
 }
 
-// The instruction of an operator's text (trimmed, upper case); -1 when unknown.
-int OperatorInstruction(const QString& text)
+// The instruction of an operator token (upper case); -1 when unknown.
+int OperatorInstruction(std::string_view token)
 {
-    static const QHash<QString, int> table = {
-        {QStringLiteral("<>"), inOperNE},    {QStringLiteral(">="), inOperGE},   {QStringLiteral("<="), inOperLE},
-        {QStringLiteral("="), inOperEqual},  {QStringLiteral(">"), inOperGreater}, {QStringLiteral("<"), inOperLess},
-        {QStringLiteral("+"), inOperAdd},    {QStringLiteral("-"), inOperSub},   {QStringLiteral("OR"), inOperOr},
-        {QStringLiteral("XOR"), inOperXor},  {QStringLiteral("*"), inOperMul},   {QStringLiteral("/"), inOperSlash},
-        {QStringLiteral("DIV"), inOperDiv},  {QStringLiteral("MOD"), inOperMod}, {QStringLiteral("AND"), inOperAnd},
-        {QStringLiteral("SHL"), inOperShl},  {QStringLiteral("SHR"), inOperShr}, {QStringLiteral("^"), inOperExp},
-        {QStringLiteral("IS"), inOperIs},
+    static constexpr std::pair<std::string_view, int> table[] = {
+        {"<>", inOperNE},    {">=", inOperGE},      {"<=", inOperLE},   {"=", inOperEqual},  {">", inOperGreater},
+        {"<", inOperLess},   {"+", inOperAdd},      {"-", inOperSub},   {"OR", inOperOr},    {"XOR", inOperXor},
+        {"*", inOperMul},    {"/", inOperSlash},    {"DIV", inOperDiv}, {"MOD", inOperMod},  {"AND", inOperAnd},
+        {"SHL", inOperShl},  {"SHR", inOperShr},    {"^", inOperExp},   {"IS", inOperIs},
     };
-    return table.value(text, -1);
+    for (const auto& [text, inst] : table) {
+        if (text == token)
+            return inst;
+    }
+    return -1;
+}
+
+// The operator of a node's text: the word end may have consumed a blank, and
+// comments may stand inside or after the operator.
+int OperatorOf(QStringView text, QString& token)
+{
+    QStringView plain = text;
+    while (!plain.isEmpty() && plain.back().unicode() < 33)
+        plain.chop(1);
+    char upper[4];
+    bool simple = plain.size() >= 1 && plain.size() <= 3;
+    for (qsizetype i = 0; simple && i < plain.size(); ++i) {
+        const char16_t c = plain[i].unicode();
+        simple = c >= 33 && c < 128 && c != u'{' && c != u'(' && !(c == u'/' && plain.size() > 1);
+        upper[i] = char(c >= u'a' && c <= u'z' ? c - 32 : c);
+    }
+    if (simple)
+        return OperatorInstruction(std::string_view(upper, size_t(plain.size())));
+    token = pascal::TokenText(text).toUpper();
+    return OperatorInstruction(token.toStdString());
 }
 
 } // namespace
@@ -94,10 +118,10 @@ void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
 
 void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
 {
-    const QString text = pascal::TokenText(node->TextView()).toUpper();
-    const int inst = OperatorInstruction(text);
+    QString token;
+    const int inst = OperatorOf(node->TextView(), token);
     if (inst < 0) {
-        Error(QStringLiteral("Unknown operator '%1'").arg(text));
+        Error(QStringLiteral("Unknown operator '%1'").arg(node->Text()));
         return;
     }
     const int number = ++m_operatorNumber;

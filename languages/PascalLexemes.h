@@ -26,6 +26,12 @@ inline QString WordText(QStringView text)
     return IsPlainWord(text) ? text.toString() : TokenText(text);
 }
 
+// Script names compare without regard to case. These take a quick path for
+// ASCII names (nearly all of them) and fall back to full case folding.
+bool SameName(QStringView a, QStringView b);
+// A key under which names that compare equal are equal.
+QString NameKey(QStringView name);
+
 // Whether a word is one of the reserved words of the identifier rule
 // (compared without regard to case). Plain words only; allocates nothing.
 bool IsReservedWord(QStringView word);
