@@ -105,7 +105,9 @@ class TContainedAction : public TBasicAction {
 
     bool Execute() override;
     bool Update() override;
-    bool HasParent() const override { return m_actionList != nullptr; }
+    // In a list the action streams inside it; while being read it may be
+    // on its way into one.
+    bool HasParent() const override { return m_actionList != nullptr || HasState(csLoading); }
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* parent) override;
 

@@ -317,8 +317,20 @@ void TCustomForm::SetMenu(TMainMenu* menu)
     MenuChanged();
 }
 
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root)
+{
+    TWinControl::GetChildren(proc, root);
+    if (root != this)
+        return;
+    for (TComponent* component : std::vector<TComponent*>(ComponentList()))
+        if (!component->HasParent())
+            proc(component);
+}
+
 void TCustomForm::MenuChanged()
 {
+    // The client area keeps its size when the menu bar comes or goes.
+    const int clientHeight = ClientHeight();
     if (m_menu) {
         if (!m_menuBar) {
             m_menuBar = new QMenuBar(Widget());
@@ -331,6 +343,8 @@ void TCustomForm::MenuChanged()
         m_menuBar->deleteLater();
         m_menuBar = nullptr;
     }
+    if (Height() != clientHeight + MenuHeight())
+        SetBounds(Left(), Top(), Width(), clientHeight + MenuHeight());
     LayoutClient();
     Realign();
 }

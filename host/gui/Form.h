@@ -113,6 +113,8 @@ public:
     void WidgetGeometryChanged() override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The controls, then the components without a parent (menus, timers, dialogs).
+    void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
     // The menu bar shown for Menu (nullptr without a menu).
     QMenuBar* MenuBar() const { return m_menuBar; }
     // Rebuilds the menu bar after the main menu changed.

@@ -118,7 +118,8 @@ void TCheckBox::Publish()
     RegisterProperty<TCheckBox>("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment).Default(taRightJustify);
     RegisterProperty<TCheckBox>("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false);
     PublishCaption<TCheckBox>();
-    RegisterProperty<TCheckBox>("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Default(false);
+    // State carries the check mark in streams.
+    RegisterProperty<TCheckBox>("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Stored(false);
     PublishColor<TCheckBox>(clBtnFace, true);
     PublishFont<TCheckBox>();
     RegisterProperty<TCheckBox>("State", &TCheckBox::State, &TCheckBox::SetState).Default(cbUnchecked);

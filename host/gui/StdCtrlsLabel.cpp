@@ -141,7 +141,7 @@ void TCustomLabel::Loaded()
 
 void TCustomLabel::AdjustBounds()
 {
-    if (!m_autoSize || IsLoading() || Align() == alClient)
+    if (!m_autoSize || HasState(csLoading) || Align() == alClient)
         return;
     const QFontMetrics metrics(Font()->ToQFont());
     QString text = Caption();

@@ -302,7 +302,7 @@ void TCustomStaticText::Notification(TComponent* component, TOperation operation
 
 void TCustomStaticText::AdjustBounds()
 {
-    if (!m_autoSize || IsLoading())
+    if (!m_autoSize || HasState(csLoading))
         return;
     auto* label = static_cast<QLabel*>(Widget());
     const QFontMetrics metrics(Font()->ToQFont());
