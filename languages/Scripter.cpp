@@ -68,6 +68,8 @@ TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, b
 void TluCustomScripter::Construct()
 {
     m_defaultScript = &m_scripts.Add(m_scriptFactory(*this));
+    // OnExecHook is the default script's machine event, raised with the scripter as sender.
+    m_defaultScript->CurrentMachine().OnExecHook = [this](TluVirtualMachine&) { OnExecHook(this); };
     RegisterConstructors();
     LoadAutomaticLibraries();
 }

@@ -460,6 +460,22 @@ TEST_F(UnitTest, CompiledCannotChangeWhileTheScriptRuns)
     EXPECT_TRUE(scripter->Compiled());
 }
 
+TEST_F(UnitTest, ExecHookFiresAfterEveryInstructionWhileEnabled)
+{
+    int hooks = 0;
+    scripter->OnExecHook = [&](TObject* sender) {
+        EXPECT_EQ(sender, scripter.get());
+        ++hooks;
+    };
+    scripter->SetSourceText(QStringLiteral("var i: Integer;\nbegin\n  for i := 1 to 10 do ShowMessage(i);\nend.\n"));
+    ASSERT_EQ(RunDefault().count(QLatin1Char('\n')), 10);
+    EXPECT_EQ(hooks, 0);
+    scripter->SetCallExecHookEvent(true);
+    EXPECT_TRUE(scripter->CallExecHookEvent());
+    RunDefault();
+    EXPECT_GT(hooks, 10);
+}
+
 TEST_F(UnitTest, DeletingARunningScriptIsRefused)
 {
     QString refused;
