@@ -1,7 +1,9 @@
 // What the Pascal compiler does while the source is parsed: compiler
 // directives in comments, and the check that refuses reserved words as
 // identifiers.
+#include "engine/EngineErrors.h"
 #include "engine/Script.h"
+#include "host/rtl/Exceptions.h"
 #include "languages/PascalCompiler.h"
 #include "languages/PascalLexemes.h"
 #include "languages/PascalScript.h"
@@ -48,7 +50,16 @@ void TluPascalCompiler::HandleComment(int startPos, int endPos)
         return;
     }
     m_script.SetFormDeclaration(className, fileName);
-    m_host->FormDirective(m_script, className, fileName);
+    try {
+        m_host->FormDirective(m_script, className, fileName);
+    } catch (const EluCompileError&) {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // Loading the form failed: reported where the directive stands.
+        m_script.CompileError(e.Message(), startPos - 1);
+    }
 }
 
 bool TluPascalCompiler::ValidateIdentifier(TNoTerminalNode* node)

@@ -123,6 +123,18 @@ QString DescribeInstruction(const TSimplifiedCode& ins);
 // "row,col" of a compile error message ("...Source position: 3,5").
 QString ErrorPosition(const QString& message);
 
+// The message of the exception the call raises; empty when it raises none.
+template <class F>
+QString ErrorOf(F f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
 // --- Implementation ---
 
 inline TluUnitLoad PascalTestOwner::LoadUnit(TluScript&, const QString& name, bool uses)
