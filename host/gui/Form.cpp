@@ -55,6 +55,14 @@ private:
     TCustomForm* m_form;
 };
 
+// Raises and activates a window; the offscreen platform has no stacking to change.
+void RaiseWindow(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 TCustomForm* GetParentForm(const TControl* control)
@@ -436,8 +444,7 @@ void TCustomForm::ShowWindow()
     case wsMaximized: window->showMaximized(); break;
     default: window->show(); break;
     }
-    window->raise();
-    window->activateWindow();
+    RaiseWindow(window);
     if (m_activeControl && m_activeControl->Widget())
         m_activeControl->Widget()->setFocus(Qt::OtherFocusReason);
 }
@@ -474,10 +481,8 @@ void TCustomForm::Show()
 
 void TCustomForm::BringToFront()
 {
-    if (QWidget* window = Widget(); window && window->isVisible()) {
-        window->raise();
-        window->activateWindow();
-    }
+    if (QWidget* window = Widget(); window && window->isVisible())
+        RaiseWindow(window);
 }
 
 void TCustomForm::DoShow()

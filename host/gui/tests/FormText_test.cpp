@@ -327,6 +327,9 @@ TEST_F(FormText, EveryControlClassRoundTrips)
         control->SetParent(form.get());
         control->SetBounds(8 * n, 4 * n, 60, 20);
     }
+    // Auto-sized controls take the size of their captions.
+    Find<TLabel>(form.get(), "Label1")->SetCaption(QStringLiteral("&Label"));
+    Find<TStaticText>(form.get(), "StaticText11")->SetCaption(QStringLiteral("Static"));
     auto* menu = new TPopupMenu(form.get());
     menu->SetName(QStringLiteral("PopupMenu1"));
     Find<TPanel>(form.get(), "Panel12")->SetPopupMenu(menu);
