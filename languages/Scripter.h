@@ -89,6 +89,11 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     QString FindUnitFile(const QString& name) const;
     QString FindFormFile(const QString& name) const;
 
+    // How many units may be compiled inside one another (A uses B uses C ...);
+    // 1000 by default, well within the stack of a program's main thread.
+    int MaxNestedUnits() const noexcept { return m_maxNestedUnits; }
+    void SetMaxNestedUnits(int count) noexcept { m_maxNestedUnits = count; }
+
     // "Button1" and "OnClick" give "Button1Click".
     static QString EventHandlerName(const TComponent* component, const QString& eventName);
 
@@ -208,7 +213,8 @@ private:
     TEventUnsetMode m_eventUnsetMode = euReplaceNil;
     bool m_saveCompiledCode = false;
     bool m_destroying = false;
-    int m_removingLibraries = 0;
+    int m_compilingUnits = 0;
+    int m_maxNestedUnits = 1000;
 };
 
 class TluScripter : public TluCustomScripter {

@@ -96,12 +96,6 @@ void TluCustomScripter::RemoveLibrary(TluScripterLibrary* library)
     auto it = std::find(m_libraries.begin(), m_libraries.end(), library);
     if (!library || it == m_libraries.end())
         return;
-    ++m_removingLibraries;
-    struct Done {
-        int& counter;
-        ~Done() { --counter; }
-    } done{m_removingLibraries};
-
     m_libraries.erase(it);
     const TluScript* unitScript = nullptr;
     if (library->InheritsFrom(TluScriptBasedLibrary::StaticClass())) {
@@ -199,8 +193,19 @@ TluScripterLibrary& TluCustomScripter::ScriptLibrary(TluScript& script, const QS
         return *item->Library.Get();
     if (script.UnitName().isEmpty())
         script.SetUnitName(unitName);
-    if (!script.Compiled())
+    if (!script.Compiled()) {
+        // Each unit a script uses is compiled inside that script's compile:
+        // bound the chain so that it ends in an error, not in a stack overflow.
+        if (m_compilingUnits >= m_maxNestedUnits)
+            throw EluInternalError(QStringLiteral("Units nested too deeply: more than %1 units are being compiled at once")
+                                       .arg(m_maxNestedUnits));
+        ++m_compilingUnits;
+        struct Done {
+            int& depth;
+            ~Done() { --depth; }
+        } done{m_compilingUnits};
         script.Compile();
+    }
     if (script.ScriptInfo().IsForm)
         script.RuntimeError(QStringLiteral("Units that declare a form are not supported yet"));
 

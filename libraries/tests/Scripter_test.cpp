@@ -140,6 +140,20 @@ TEST_F(UnitTest, AUnitUsingItselfIsCircular)
               QStringLiteral("Unit Self1: INTERNAL ERROR\nCircular reference for unit Self1..\nSource position: 1,11"));
 }
 
+TEST_F(UnitTest, ChainsOfUnitsAreBounded)
+{
+    scripter->SetMaxNestedUnits(3);
+    for (int i = 0; i < 4; ++i)
+        AddUnit(QStringLiteral("U%1").arg(i), (i < 3 ? QStringLiteral("uses U%1;\n").arg(i + 1) : QString()) +
+                                                  QStringLiteral("function F%1: Integer;\nbegin\n  Result := %1;\nend;\n").arg(i));
+    const QString tooDeep = Run(QStringLiteral("uses U0;\nbegin\n  ShowMessage(F0);\nend.\n"));
+    EXPECT_TRUE(tooDeep.startsWith(QStringLiteral("EluCompileError: Unit U2: INTERNAL ERROR\nUnits nested too deeply: more "
+                                                  "than 3 units are being compiled at once")))
+        << tooDeep.toStdString();
+    scripter->SetMaxNestedUnits(4);
+    EXPECT_EQ(Run(QStringLiteral("uses U0;\nbegin\n  ShowMessage(F0 + F3);\nend.\n")), QStringLiteral("3\n"));
+}
+
 TEST_F(UnitTest, RecompiledUnitRefreshesItsLibraryAndClearsTheOtherScripts)
 {
     TluScript& unit = AddUnit(QStringLiteral("Calc"), QStringLiteral("function F: Integer;\nbegin\n  Result := 1;\nend;\n"));
