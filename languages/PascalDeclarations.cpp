@@ -96,6 +96,8 @@ void TluPascalCompiler::EnterMain(TNoTerminalNode* node)
             if (&info.Routines.At(i) == routine)
                 m_routineIndex = i;
         }
+        // The jump over the routines lands here, as on a main routine.
+        m_script.DefineLabel(kMainRoutine);
         m_prepare = &EmitAt(inPrepare, NodeOffset(node));
         m_prepare->Text = routine->Name;
         m_routineIsFunction = false;

@@ -270,3 +270,41 @@ TEST(PascalHostHooks, WatchSourceFillsTheTemplateInOrder)
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A watch script compiles its main block as the routine the debugger
+// prepared: that routine's variables keep their indexes, no Result is made,
+// and hidden names count from the debug base so they cannot meet the
+// routine's own.
+TEST(PascalDebugScript, MainBlockRunsAsTheContextRoutine)
+{
+    test::PascalTestOwner owner;
+    TluPascalScript script(&owner);
+    script.SetIsDebugScript(true);
+    TluRoutineInfo& context = script.ScriptInfo().AddRoutine(QStringLiteral("Work"), nullptr, true);
+    script.SetCompilingRoutine(&context);
+    script.DeclareVariable(QStringLiteral("a"), 0, 0, false, moNone);
+    script.DeclareVariable(QStringLiteral("b"), -1, 0, false, moNone);
+    script.SetCompilingRoutine(nullptr);
+    script.SetDebugContextRoutine(&context);
+
+    script.SetSourceText(QStringLiteral("procedure ____Dummy; begin end;\r\nvar w;\r\nbegin\r\n  w := a + b;\r\n"
+                                        "  for i := 1 to 2 do w := w + i;\r\nend;"));
+    script.Compile();
+    QStringList code;
+    for (const TSimplifiedCode* ins = script.FirstInstruction(); ins; ins = ins->Next)
+        code << test::DescribeInstruction(*ins);
+    const qsizetype main = code.indexOf(QStringLiteral("Prepare Work 4"));
+    ASSERT_GE(main, 0) << code.join(u'\n').toStdString();
+    EXPECT_EQ(code.mid(main + 1, 4), (QStringList{QStringLiteral("PushVar a"), QStringLiteral("PushVar b"),
+                                                  QStringLiteral("OperAdd"), QStringLiteral("StoreVar w")}));
+    EXPECT_TRUE(code.contains(QStringLiteral("StoreVarInteger #ForStop100001=2")));
+    EXPECT_EQ(code.last(), QStringLiteral("Ret"));
+    EXPECT_NE(code.value(code.size() - 2), QStringLiteral("PushVar Result"));
+    EXPECT_EQ(context.Variables.At(2).VarName, QStringLiteral("w"));
+}
+
+} // namespace
+} // namespace velmora
