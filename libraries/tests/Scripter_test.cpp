@@ -140,6 +140,15 @@ TEST_F(UnitTest, AUnitUsingItselfIsCircular)
               QStringLiteral("Unit Self1: INTERNAL ERROR\nCircular reference for unit Self1..\nSource position: 1,11"));
 }
 
+TEST_F(UnitTest, UnitsThatDeclareAFormAreRefusedUntilScriptFormsExist)
+{
+    AddUnit(QStringLiteral("MainForm"), QStringLiteral("{$FORM TMainForm, MainForm.sfm}\nprocedure Show1;\nbegin\nend;\n"));
+    const QString result = Run(QStringLiteral("uses MainForm;\nbegin\nend.\n"));
+    EXPECT_TRUE(result.startsWith(QStringLiteral("EluCompileError: RUNTIME ERROR\nFile library MainForm: Units that "
+                                                 "declare a form are not supported yet.")))
+        << result.toStdString();
+}
+
 TEST_F(UnitTest, ChainsOfUnitsAreBounded)
 {
     scripter->SetMaxNestedUnits(3);
