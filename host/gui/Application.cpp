@@ -74,22 +74,31 @@ void TApplication::Run()
 {
     if (m_mainForm)
         m_mainForm->Show();
-    while (!m_terminated) {
+    while (!m_terminated && m_mainForm) {
         QEventLoop loop;
-        if (m_terminated)
-            break;
+        EnterLoop(&loop);
         loop.exec();
-        if (!m_mainForm)
-            break;
+        LeaveLoop(&loop);
     }
+}
+
+void TApplication::EnterLoop(QEventLoop* loop)
+{
+    m_loops.push_back(loop);
+}
+
+void TApplication::LeaveLoop(QEventLoop* loop)
+{
+    std::erase(m_loops, loop);
 }
 
 void TApplication::Terminate()
 {
     m_terminated = true;
-    // Leaves every running event loop, the modal ones included.
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
+    // Leaves our event loops, the modal ones included. Qt's own exit is not
+    // used: it would end every later loop of the process at once too.
+    for (QEventLoop* loop : m_loops)
+        loop->quit();
 }
 
 void TApplication::ProcessMessages()

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <vector>
 
+class QEventLoop;
 class QObject;
 
 namespace velmora {
@@ -70,6 +71,10 @@ class TApplication : public TComponent {
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
 
+    // Event loops that Terminate ends (Run's and the modal ones).
+    void EnterLoop(QEventLoop* loop);
+    void LeaveLoop(QEventLoop* loop);
+
     // For forms: the main form leaving.
     void SetMainFormInternal(TCustomForm* form) { m_mainForm = form; }
 
@@ -82,6 +87,7 @@ private:
     bool m_showHint = true;
     bool m_idleScheduled = false;
     std::vector<TCustomActionList*> m_actionLists;
+    std::vector<QEventLoop*> m_loops;
     QObject* m_idleHook = nullptr;
 };
 

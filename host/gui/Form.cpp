@@ -609,8 +609,11 @@ TModalResult TCustomForm::ShowModal()
             m_modalResult = mrCancel;
             break;
         }
-        if (m_modalResult == mrNone)
+        if (m_modalResult == mrNone) {
+            Application()->EnterLoop(&loop);
             loop.exec(QEventLoop::DialogExec);
+            Application()->LeaveLoop(&loop);
+        }
         if (!alive)
             break;
         if (Application()->Terminated()) {
