@@ -14,6 +14,7 @@ namespace velmora::fuzz {
 // The outcome of one parse, comparable across parsers.
 struct ParseOutcome {
     bool raised = false;
+    QString error;
     TParseResult result;
     QString tree;
 };
@@ -78,8 +79,9 @@ inline ParseOutcome ParseAndDescribe(TluSyntaxParser& parser)
     ParseOutcome outcome;
     try {
         outcome.result = parser.Parse();
-    } catch (const EParserError&) {
+    } catch (const EParserError& error) {
         outcome.raised = true;
+        outcome.error = error.Message();
         Check(!parser.Parsing(), "parser idle after an error");
         return outcome;
     }
@@ -90,8 +92,17 @@ inline ParseOutcome ParseAndDescribe(TluSyntaxParser& parser)
     return outcome;
 }
 
+// The shortcuts skip work, so only one of two parsers may run out of its
+// budget of rule attempts.
+inline bool TooComplex(const ParseOutcome& outcome)
+{
+    return outcome.raised && outcome.error.startsWith(QStringLiteral("Input too complex to parse"));
+}
+
 inline void CheckSameOutcome(const ParseOutcome& fast, const ParseOutcome& plain)
 {
+    if (TooComplex(fast) || TooComplex(plain))
+        return;
     Check(fast.raised == plain.raised, "shortcuts change whether the parse raises");
     if (fast.raised)
         return;

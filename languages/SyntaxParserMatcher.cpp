@@ -199,6 +199,12 @@ void ParseMachine::RaiseTooDeep() const
                         m_maxRuleDepth, m_pos);
 }
 
+void ParseMachine::RaiseTooComplex() const
+{
+    Raise<EParserError>(QStringLiteral("Input too complex to parse: more than %1 rule attempts at position %2"),
+                        m_maxRuleSteps, m_pos);
+}
+
 void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoTerminalNode* root, TParseResult& result)
 {
     m_grammar = &grammar;
@@ -210,6 +216,8 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
     m_farthestState = result.FarthestState;
     m_ruleDepth = 0;
     m_maxRuleDepth = m_parser.MaxNestingDepth();
+    m_ruleSteps = 0;
+    m_maxRuleSteps = RuleStepsBase + RuleStepsPerCharacter * std::int64_t(m_length);
     m_treeEdited = false;
     m_alwaysMark = bool(m_parser.OnComment);
     // A rule reference creates a node even when it fails at once; a node
@@ -682,6 +690,9 @@ rule_reference:
     // Checked before any shortcut so that the limit does not depend on guards.
     if (m_ruleDepth >= m_maxRuleDepth) {
         RaiseTooDeep();
+    }
+    if (++m_ruleSteps > m_maxRuleSteps) {
+        RaiseTooComplex();
     }
     f->mark = Mark(f->node, true);
     sequence = grammar.ruleSequences[e->arg];

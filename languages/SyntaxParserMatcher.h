@@ -115,6 +115,13 @@ private:
     bool MatchesAt(const QString& folded, int position) const;
 
     [[noreturn]] void RaiseTooDeep() const;
+    [[noreturn]] void RaiseTooComplex() const;
+
+    // Backtracking can take time exponential in the input (a prefix that two
+    // alternatives both accept, nested). Sound programs enter a few rules per
+    // character; past this budget the parse ends with an error, not a hang.
+    static constexpr std::int64_t RuleStepsBase = 1000000;
+    static constexpr std::int64_t RuleStepsPerCharacter = 1000;
 
     TluSyntaxParser& m_parser;
     const CompiledGrammar* m_grammar = nullptr;
@@ -131,6 +138,8 @@ private:
 
     int m_ruleDepth = 0;
     int m_maxRuleDepth = 0;
+    std::int64_t m_ruleSteps = 0;
+    std::int64_t m_maxRuleSteps = 0;
     bool m_treeEdited = false;
     bool m_alwaysMark = false;  // a comment handler may edit the tree anywhere
     bool m_guardsThroughRules = true;
