@@ -7,6 +7,7 @@
 #include "engine/MachineOps.h"
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
+#include "engine/VmFusion.h"
 
 #include <algorithm>
 
@@ -322,6 +323,7 @@ void TluVirtualMachine::Link()
             break;
         }
     }
+    FuseInstructions(code.First());
     m_script.SetLinked(true);
     m_linkByIndex = true;
 }

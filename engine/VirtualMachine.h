@@ -145,6 +145,7 @@ public:
 
 private:
     friend struct TluMachineOps;
+    friend struct TluFusedOps;
     class ExecutionScope;
     struct SavedRegisters;
 

@@ -100,6 +100,24 @@ void Variant::Swap(Variant& other) noexcept
     new (this) Variant(std::move(held));
 }
 
+bool Variant::SharesText(const Variant& other) const noexcept
+{
+    return IsText() && other.IsText() && m_payload.text.constData() == other.m_payload.text.constData() &&
+           m_payload.text.size() == other.m_payload.text.size();
+}
+
+void Variant::AppendText(const Variant& text)
+{
+    if (!IsText() || !text.IsText())
+        RaiseInvalidOp();
+    if (&text == this) {
+        const QString copy = text.m_payload.text;
+        m_payload.text.append(copy);
+    } else {
+        m_payload.text.append(text.m_payload.text);
+    }
+}
+
 Variant Variant::Null()
 {
     Variant v;

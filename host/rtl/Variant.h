@@ -220,6 +220,18 @@ public:
     void Clear() noexcept; // becomes Empty
     void Swap(Variant& other) noexcept;
 
+    // --- Fast paths of the machine ---
+    // Whether both hold a text in the very same storage (so the same text).
+    bool SharesText(const Variant& other) const noexcept;
+    // Appends the text of another text value to this text value in place:
+    // storage this value holds alone grows (amortized) instead of being copied.
+    void AppendText(const Variant& text);
+    // The element of a one-dimensional array this value holds itself, or null
+    // when it holds none, the index is out of bounds or (for writing) the
+    // array is shared with another value.
+    const Variant* ArrayElement1(int index) const noexcept;
+    Variant* UniqueArrayElement1(int index) noexcept;
+
     // Kinds whose payload is a plain bit pattern: copying the word is a full copy.
     static constexpr bool IsPlainKind(uint16_t type) noexcept
     {
@@ -270,6 +282,25 @@ public:
     // Offset of an element or -1 when an index is out of its bounds.
     long FlatIndex(const int* indexes, int count) const;
 };
+
+inline const Variant* Variant::ArrayElement1(int index) const noexcept
+{
+    if ((m_type & (varArray | varByRef)) != varArray)
+        return nullptr;
+    const VariantArray* array = m_payload.array;
+    if (array->bounds.size() != 1)
+        return nullptr;
+    const VarArrayBound bound = array->bounds[0];
+    const uint64_t offset = uint64_t(int64_t(index) - bound.lowBound);
+    return offset < uint64_t(bound.elementCount) ? &array->elements[size_t(offset)] : nullptr;
+}
+
+inline Variant* Variant::UniqueArrayElement1(int index) noexcept
+{
+    if ((m_type & (varArray | varByRef)) != varArray || m_payload.array->refCount != 1)
+        return nullptr;
+    return const_cast<Variant*>(ArrayElement1(index));
+}
 
 // Automation operators. Raise EVariantTypeCastError on incompatible kinds,
 // EDivByZero / EZeroDivide on division by zero.

@@ -1,0 +1,224 @@
+// The link step's superinstructions (engine/VmFusion) must compute exactly
+// what the single instructions compute. Each program runs twice: normally,
+// and with the machine's per-instruction hook switched on, which makes every
+// fused handler fall back to running one instruction at a time. Both runs
+// must print the expected output, runtime errors (with their instruction
+// dumps and positions) included.
+#include "LibrariesTestSupport.h"
+
+#include "engine/Instruction.h"
+#include "engine/MachineOps.h"
+#include "engine/VirtualMachine.h"
+
+#include <ostream>
+
+namespace velmora::test {
+namespace {
+
+struct FusionCase {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+
+void PrintTo(const FusionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FusedInstructions : public ScripterTest, public ::testing::WithParamInterface<FusionCase> {
+protected:
+    QString RunProgram(const QString& source, bool oneInstructionAtATime)
+    {
+        scripter->SetSourceText(source);
+        scripter->SetCallExecHookEvent(oneInstructionAtATime);
+        return RunDefault();
+    }
+};
+
+TEST_P(FusedInstructions, ComputeWhatTheSingleInstructionsCompute)
+{
+    const QString source = QString::fromUtf8(GetParam().source);
+    const QString expected = QString::fromUtf8(GetParam().expected);
+    EXPECT_EQ(RunProgram(source, false), expected);
+    EXPECT_EQ(RunProgram(source, true), expected);
+}
+
+const FusionCase kCases[] = {
+    {"IntegerArithmetic",
+     R"(function F(a, b: Integer): Integer;
+        var x: Integer;
+        begin
+          x := a + b; ShowMessage(x);
+          x := a - b; ShowMessage(x);
+          ShowMessage(a div b); ShowMessage(a mod b); ShowMessage(a mod 3); ShowMessage(a div 3);
+          ShowMessage(a - 1); ShowMessage(7 + a);
+        end;
+        begin F(17, 5); F(-17, 5); end.)",
+     "22\n12\n3\n2\n2\n5\n16\n24\n-12\n-22\n-3\n-2\n-2\n-5\n-18\n-10\n"},
+    {"OverflowWidensAsTheOperatorDoes",
+     R"(function F(a: Integer): Integer;
+        var x;
+        begin
+          x := a + 1; ShowMessage(x);
+          x := a - 1; ShowMessage(x);
+          ShowMessage(a + a);
+        end;
+        begin F(2147483647); F(-2147483647 - 1); end.)",
+     "2147483648\n2147483646\n4294967294\n-2147483647\n-2147483649\n-4294967296\n"},
+    {"MulAndSlashGiveDoubles",
+     R"(function F(a, b): Integer;
+        var x;
+        begin
+          x := a * b; ShowMessage(x);
+          x := a / b; ShowMessage(x);
+          ShowMessage(a * 2); ShowMessage(a + 0.5);
+        end;
+        begin F(6, 4); F(1.5, 2); end.)",
+     "24\n1.5\n12\n6.5\n3\n0.75\n3\n2\n"},
+    {"TextsAndNumbersMixAsVariants",
+     R"(function F(a, b): Integer;
+        var x;
+        begin
+          x := a + b; ShowMessage(x);
+          x := a - b; ShowMessage(x);
+          ShowMessage(a < b);
+        end;
+        begin F('40', 2); F(2, '40'); F('ab', 'cd'); end.)",
+     "42\n38\nFalse\n42\n-38\nTrue\nabcd\n"
+     "EluScripterRuntime: RUNTIME ERROR\nCould not convert variant of type (UnicodeString) into type (Double) "
+     "when evaluating instruction OperSub ($0,$0,$0,$0,'').\n"
+     "Stack content is: [UnicodeString:cd,UnicodeString:ab,UnicodeString:abcd,Null...].\nSource position: 5,20"},
+    {"DivisionByZeroNamesTheOperator",
+     R"(function F(a, b: Integer): Integer;
+        begin
+          Result := a mod b;
+        end;
+        begin ShowMessage(F(7, -1)); ShowMessage(F(7, 0)); end.)",
+     "0\nEluScripterRuntime: RUNTIME ERROR\nDivision by zero when evaluating instruction OperMod ($0,$0,$0,$0,'').\n"
+     "Stack content is: [Integer:0,Integer:7,Null,Integer:0...].\nSource position: 3,27"},
+    {"ComparisonsBranch",
+     R"(function F(a, b): Integer;
+        begin
+          if a < b then ShowMessage('lt');
+          if a <= b then ShowMessage('le');
+          if a = b then ShowMessage('eq');
+          if a <> b then ShowMessage('ne');
+          if a >= b then ShowMessage('ge');
+          if a > b then ShowMessage('gt');
+          if a < 10 then ShowMessage('small');
+        end;
+        begin F(1, 2); F(2, 2); F(2.5, 2); F('a', 'b'); end.)",
+     "lt\nle\nne\nsmall\nle\neq\nge\nsmall\nne\nge\ngt\nsmall\nlt\nle\nne\n"
+     "EluScripterRuntime: RUNTIME ERROR\nCould not convert variant of type (UnicodeString) into type (Double) "
+     "when evaluating instruction OperLess ($0,$0,$0,$0,'').\n"
+     "Stack content is: [Integer:10,UnicodeString:a,Null,UnicodeString:b...].\nSource position: 9,19"},
+    {"CountedLoopsEndAtTheirBounds",
+     R"(function F(n): Integer;
+        var i, s: Integer;
+        begin
+          s := 0;
+          for i := 1 to n do s := s + i;
+          ShowMessage(s);
+          for i := n downto 1 do s := s - i;
+          ShowMessage(s);
+          for i := 1 to n do begin s := s + 1; i := i + 1; end;
+          ShowMessage(s); ShowMessage(i);
+          for i := 2147483646 to 2147483647 do ShowMessage(i);
+        end;
+        begin F(10); F(0); F(2.5); end.)",
+     "55\n0\n5\n11\n2147483646\n2147483647\n"
+     "0\n0\n0\n1\n2147483646\n2147483647\n"
+     "3\n-1\n0\n3\n2147483646\n2147483647\n"},
+    {"TextAppendsKeepOtherCopies",
+     R"(function F(n: Integer): Integer;
+        var s, t, u: String; i: Integer;
+        begin
+          s := '';
+          for i := 1 to n do s := s + Chr(65 + i);
+          t := s;
+          s := s + '!';
+          u := s;
+          s := s + s;
+          t := t + '?';
+          ShowMessage(s); ShowMessage(t); ShowMessage(u);
+          s := 'x';
+          s := s + 1;
+          ShowMessage(s);
+        end;
+        begin F(3); end.)",
+     "BCD!BCD!\nBCD?\nBCD!\n"
+     "EluScripterRuntime: RUNTIME ERROR\nCould not convert variant of type (UnicodeString) into type (Double) "
+     "when evaluating instruction OperAdd ($0,$0,$0,$0,'').\n"
+     "Stack content is: [Integer:1,UnicodeString:x,Integer:3,Integer:4...].\nSource position: 13,20"},
+    {"ElementReadsAndWrites",
+     R"(function F(n: Integer): Integer;
+        var a, b, c; i: Integer;
+        begin
+          a := VarArrayCreate([1, n], 12);
+          for i := 1 to n do a[i] := i * 10;
+          b := a;
+          i := 2;
+          a[i] := True;
+          c := 'abc';
+          c[i] := 'x';
+          ShowMessage(a[i]); ShowMessage(b[i]); ShowMessage(c);
+          i := n + 1;
+          ShowMessage(a[i]);
+        end;
+        begin F(3); end.)",
+     "True\n20\naxc\n"
+     "EluScripterRuntime: RUNTIME ERROR\nVariant or safe array index out of bounds when evaluating instruction "
+     "PushIdxVar ($1,$1,$0,$0,'a').\n"
+     "Stack content is: [Integer:3,Integer:4,UnicodeString:axc,...].\nSource position: 13,27"},
+    {"StatementsInProtectedBlocks",
+     R"(function F(n: Integer): Integer;
+        var s, i: Integer;
+        begin
+          s := 0;
+          try
+            s := s + n;
+          finally
+            s := s + 1;
+          end;
+          try
+            for i := 1 to n do s := s + i;
+            s := s div 0;
+          except
+            s := s - 1;
+          end;
+          ShowMessage(s);
+        end;
+        begin F(4); end.)",
+     "14\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, FusedInstructions, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FusionCase>& info) { return std::string(info.param.name); });
+
+// The differential test only means something when the fast paths run: the
+// loop's head and step and the body's arithmetic carry handlers of their own.
+class FusedInstructionsLink : public ScripterTest {};
+
+TEST_F(FusedInstructionsLink, LoopsGetHandlersOfTheirOwn)
+{
+    EXPECT_EQ(Run(QStringLiteral("function F(n: Integer): Integer;\n"
+                                 "var i, s: Integer;\n"
+                                 "begin\n"
+                                 "  s := 0;\n"
+                                 "  for i := 1 to n do s := s + i;\n"
+                                 "  Result := s;\n"
+                                 "end;\n"
+                                 "begin ShowMessage(F(4)); end.")),
+              QStringLiteral("10\n"));
+    QStringList fused;
+    for (TSimplifiedCode* ins = scripter->DefaultScript()->FirstInstruction(); ins; ins = ins->Next) {
+        if (ins->Inst != inCallProc && ins->Handler != MachineHandlerFor(ins->Inst))
+            fused << InstructionShortName(ins->Inst) + QLatin1Char(' ') + ins->Text;
+    }
+    for (const char* expected : {"StoreVar i", "PushVar s", "PushInteger "})
+        EXPECT_TRUE(fused.contains(QString::fromLatin1(expected))) << expected << " in " << fused.join(u',').toStdString();
+}
+
+} // namespace
+} // namespace velmora::test
