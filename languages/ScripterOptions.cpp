@@ -113,9 +113,10 @@ QString FindFileInDirectory(const QString& directory, const QString& name)
     if (!folder.exists())
         return QString();
     const QString wanted = exact.fileName();
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Regular files only: reading a pipe or a device would block or never end.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (entry.fileName().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (entry.isFile() && entry.fileName().compare(wanted, Qt::CaseInsensitive) == 0)
             return QDir::cleanPath(entry.absoluteFilePath());
     }
     return QString();

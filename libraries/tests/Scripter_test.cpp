@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace velmora::test {
 namespace {
 
@@ -339,6 +341,17 @@ TEST_F(UnitFileTest, UnitFileThatCannotBeReadIsReported)
         << result.toStdString();
     EXPECT_TRUE(scripter->FileLoadedScripts().empty());
     EXPECT_EQ(scripter->Scripts().Count(), 1);
+}
+
+TEST_F(UnitFileTest, APipeNamedLikeAUnitIsNoUnitFile)
+{
+    const QString path = Path(QStringLiteral("Pipe.psc"));
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    // Reading it would block for ever; it is not found instead.
+    EXPECT_EQ(scripter->FindUnitFile(QStringLiteral("Pipe")), QString());
+    EXPECT_EQ(scripter->FindUnitFile(QStringLiteral("PIPE")), QString());
+    EXPECT_EQ(Run(QStringLiteral("uses Pipe;\nbegin\nend.\n")),
+              QStringLiteral("EluCompileError: INTERNAL ERROR\nLibrary 'Pipe' not found.\nSource position: 1,10"));
 }
 
 TEST_F(UnitFileTest, CompiledUnitFilesAreRefusedUntilTheyAreSupported)
