@@ -295,6 +295,28 @@ void CallSetter(const TPropInfo& p, TObject* instance, const V& value)
         (object->*fn)(value);
 }
 
+// The thunk of a getter or setter set that serves the value kind of V; both
+// sets name their thunks after the kinds.
+template <class Thunks, class V>
+TPropInfo::GenericThunk SelectThunk()
+{
+    constexpr TPropValueKind kind = ValueKindOf<V>();
+    if constexpr (kind == TPropValueKind::Ordinal)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Ordinal);
+    else if constexpr (kind == TPropValueKind::Int64)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Int64);
+    else if constexpr (kind == TPropValueKind::Float)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Float);
+    else if constexpr (kind == TPropValueKind::String)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::String);
+    else if constexpr (kind == TPropValueKind::Variant)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Var);
+    else if constexpr (kind == TPropValueKind::Object)
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Object);
+    else
+        return reinterpret_cast<TPropInfo::GenericThunk>(&Thunks::Method);
+}
+
 // The stored thunks, by value kind.
 template <class F>
 struct GetThunks {
@@ -307,24 +329,7 @@ struct GetThunks {
     static TObject* Object(const TPropInfo& p, const TObject* o) { return CallGetter<F>(p, o); }
     static TMethod Method(const TPropInfo& p, const TObject* o) { return CallGetter<F>(p, o); }
 
-    static TPropInfo::GenericThunk Select()
-    {
-        constexpr TPropValueKind kind = ValueKindOf<V>();
-        if constexpr (kind == TPropValueKind::Ordinal)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Ordinal);
-        else if constexpr (kind == TPropValueKind::Int64)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Int64);
-        else if constexpr (kind == TPropValueKind::Float)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Float);
-        else if constexpr (kind == TPropValueKind::String)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&String);
-        else if constexpr (kind == TPropValueKind::Variant)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Var);
-        else if constexpr (kind == TPropValueKind::Object)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Object);
-        else
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Method);
-    }
+    static TPropInfo::GenericThunk Select() { return SelectThunk<GetThunks, V>(); }
 };
 
 template <class F>
@@ -338,24 +343,7 @@ struct SetThunks {
     static void Object(const TPropInfo& p, TObject* o, TObject* v) { CallSetter<F>(p, o, static_cast<V>(v)); }
     static void Method(const TPropInfo& p, TObject* o, const TMethod& v) { CallSetter<F>(p, o, V(v)); }
 
-    static TPropInfo::GenericThunk Select()
-    {
-        constexpr TPropValueKind kind = ValueKindOf<V>();
-        if constexpr (kind == TPropValueKind::Ordinal)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Ordinal);
-        else if constexpr (kind == TPropValueKind::Int64)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Int64);
-        else if constexpr (kind == TPropValueKind::Float)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Float);
-        else if constexpr (kind == TPropValueKind::String)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&String);
-        else if constexpr (kind == TPropValueKind::Variant)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Var);
-        else if constexpr (kind == TPropValueKind::Object)
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Object);
-        else
-            return reinterpret_cast<TPropInfo::GenericThunk>(&Method);
-    }
+    static TPropInfo::GenericThunk Select() { return SelectThunk<SetThunks, V>(); }
 };
 
 template <class F>
