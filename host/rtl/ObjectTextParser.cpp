@@ -94,6 +94,44 @@ private:
         ++m_p;
     }
 
+    // Skips blanks and steps past `close` when it comes next; the text ending
+    // before it is an error naming it.
+    bool ClosesWith(QChar close)
+    {
+        SkipBlanks();
+        if (AtEnd())
+            Fail(QStringLiteral("'%1' expected").arg(close));
+        if (*m_p != close)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // The same for the keyword 'end' that closes an object or an item.
+    bool ClosesWithEnd()
+    {
+        SkipBlanks();
+        if (AtEnd())
+            Fail(QStringLiteral("'end' expected"));
+        if (!AtKeyword(QLatin1String("end")))
+            return false;
+        m_p += 3;
+        return true;
+    }
+
+    // An optional "[n]" on the header line: an object's child position or a
+    // collection item's order.
+    void ParseOptionalIndex(bool& present, int64_t& index)
+    {
+        SkipInlineBlanks();
+        if (Peek() != u'[')
+            return;
+        ++m_p;
+        present = true;
+        index = ParseIntegerLiteral();
+        Expect(u']', "]");
+    }
+
     QString ParseIdent(const char* what = "Identifier")
     {
         SkipBlanks();
@@ -157,22 +195,9 @@ private:
         } else {
             object.className = first;
         }
-        SkipInlineBlanks();
-        if (Peek() == u'[') {
-            ++m_p;
-            object.hasPosition = true;
-            object.position = ParseIntegerLiteral();
-            Expect(u']', "]");
-        }
+        ParseOptionalIndex(object.hasPosition, object.position);
 
-        for (;;) {
-            SkipBlanks();
-            if (AtEnd())
-                Fail(QStringLiteral("'end' expected"));
-            if (AtKeyword(QLatin1String("end"))) {
-                m_p += 3;
-                break;
-            }
+        while (!ClosesWithEnd()) {
             if (AtKeyword(QLatin1String("object")) || AtKeyword(QLatin1String("inherited")) ||
                 AtKeyword(QLatin1String("inline"))) {
                 object.children.push_back(ParseObject());
@@ -447,16 +472,8 @@ private:
         Enter();
         ++m_p; // '('
         TStreamValue value = TStreamValue::MakeList();
-        for (;;) {
-            SkipBlanks();
-            if (AtEnd())
-                Fail(QStringLiteral("')' expected"));
-            if (*m_p == u')') {
-                ++m_p;
-                break;
-            }
+        while (!ClosesWith(u')'))
             value.list.push_back(ParseValue());
-        }
         Leave();
         return value;
     }
@@ -466,36 +483,15 @@ private:
         Enter();
         ++m_p; // '<'
         TStreamValue value = TStreamValue::MakeCollection();
-        for (;;) {
-            SkipBlanks();
-            if (AtEnd())
-                Fail(QStringLiteral("'>' expected"));
-            if (*m_p == u'>') {
-                ++m_p;
-                break;
-            }
+        while (!ClosesWith(u'>')) {
             if (!AtKeyword(QLatin1String("item")))
                 Fail(QStringLiteral("'item' expected"));
             TStreamCollectionItem item;
             item.line = m_line;
             m_p += 4;
-            SkipInlineBlanks();
-            if (Peek() == u'[') {
-                ++m_p;
-                item.hasOrder = true;
-                item.order = ParseIntegerLiteral();
-                Expect(u']', "]");
-            }
-            for (;;) {
-                SkipBlanks();
-                if (AtEnd())
-                    Fail(QStringLiteral("'end' expected"));
-                if (AtKeyword(QLatin1String("end"))) {
-                    m_p += 3;
-                    break;
-                }
+            ParseOptionalIndex(item.hasOrder, item.order);
+            while (!ClosesWithEnd())
                 item.properties.push_back(ParseProperty());
-            }
             value.items.push_back(std::move(item));
         }
         Leave();
@@ -507,14 +503,7 @@ private:
         ++m_p; // '{'
         QByteArray data;
         int high = -1;
-        for (;;) {
-            SkipBlanks();
-            if (AtEnd())
-                Fail(QStringLiteral("'}' expected"));
-            if (*m_p == u'}') {
-                ++m_p;
-                break;
-            }
+        while (!ClosesWith(u'}')) {
             const int digit = HexDigit(*m_p);
             if (digit < 0)
                 Fail(QStringLiteral("Invalid binary value"));
