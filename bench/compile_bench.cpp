@@ -93,3 +93,18 @@ void BM_CompilePascal12kLinesFreshScript(benchmark::State& state)
 BENCHMARK(BM_CompilePascal12kLinesFreshScript)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// Making a Pascal script: its parser loads and compiles the grammar.
+void BM_CreatePascalScript(benchmark::State& state)
+{
+    TluRegistryOwner owner;
+    for (auto _ : state) {
+        TluPascalScript script(&owner);
+        benchmark::DoNotOptimize(&script);
+    }
+}
+BENCHMARK(BM_CreatePascalScript)->Unit(benchmark::kMicrosecond);
+
+} // namespace

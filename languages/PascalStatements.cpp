@@ -12,12 +12,30 @@
 #include "languages/PascalScript.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velmora {
 
 QString TluPascalCompiler::Numbered(const char* prefix, int number) const
 {
-    return QLatin1String(prefix) + QString::number(number);
+    // Labels are made by the thousand: one allocation each.
+    char digits[12];
+    int count = 0;
+    uint32_t value = number < 0 ? uint32_t(-int64_t(number)) : uint32_t(number);
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (number < 0)
+        digits[count++] = '-';
+    const qsizetype length = qsizetype(std::strlen(prefix));
+    QString text(length + count, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < length; ++i)
+        *out++ = QLatin1Char(prefix[i]);
+    while (count)
+        *out++ = QLatin1Char(digits[--count]);
+    return text;
 }
 
 void TluPascalCompiler::SaveConstruct(int number)
