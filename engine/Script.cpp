@@ -6,7 +6,6 @@
 #include "engine/ScriptOwner.h"
 #include "engine/VirtualMachine.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
 
@@ -61,8 +60,22 @@ void TluScript::SetSourceLines(const QStringList& lines)
 
 void TluScript::SetSourceText(const QString& text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(lineBreak);
+    // Split at CR LF, LF or CR by hand: a regular expression costs a tenth of
+    // compiling a large unit.
+    QStringList lines;
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && data[i + 1].unicode() == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
     // A final line break ends the last line rather than starting an empty one.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
