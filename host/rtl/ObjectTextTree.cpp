@@ -1,5 +1,7 @@
 #include "host/rtl/ObjectTextTree.h"
 
+#include <utility>
+
 namespace velmora {
 
 long double TStreamValue::AsFloat() const
@@ -11,104 +13,95 @@ long double TStreamValue::AsFloat() const
     return real;
 }
 
-TStreamValue TStreamValue::Integer(int64_t value)
+namespace {
+
+TStreamValue OfKind(TStreamValueKind kind)
 {
     TStreamValue v;
-    if (value >= INT8_MIN && value <= INT8_MAX)
-        v.kind = TStreamValueKind::Int8;
-    else if (value >= INT16_MIN && value <= INT16_MAX)
-        v.kind = TStreamValueKind::Int16;
-    else if (value >= INT32_MIN && value <= INT32_MAX)
-        v.kind = TStreamValueKind::Int32;
-    else
-        v.kind = TStreamValueKind::Int64;
-    v.integer = value;
+    v.kind = kind;
     return v;
+}
+
+// A value of the kind with the one field that kind uses set.
+template <typename Field, typename Value>
+TStreamValue OfKind(TStreamValueKind kind, Field TStreamValue::*field, Value&& value)
+{
+    TStreamValue v = OfKind(kind);
+    v.*field = std::forward<Value>(value);
+    return v;
+}
+
+TStreamValueKind SmallestIntegerKind(int64_t value)
+{
+    if (value >= INT8_MIN && value <= INT8_MAX)
+        return TStreamValueKind::Int8;
+    if (value >= INT16_MIN && value <= INT16_MAX)
+        return TStreamValueKind::Int16;
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        return TStreamValueKind::Int32;
+    return TStreamValueKind::Int64;
+}
+
+} // namespace
+
+TStreamValue TStreamValue::Integer(int64_t value)
+{
+    return OfKind(SmallestIntegerKind(value), &TStreamValue::integer, value);
 }
 
 TStreamValue TStreamValue::Float(long double value, TStreamValueKind kind)
 {
-    TStreamValue v;
-    v.kind = kind;
-    v.real = value;
-    return v;
+    return OfKind(kind, &TStreamValue::real, value);
 }
 
 TStreamValue TStreamValue::CurrencyScaled(int64_t scaled)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Currency;
-    v.integer = scaled;
-    return v;
+    return OfKind(TStreamValueKind::Currency, &TStreamValue::integer, scaled);
 }
 
 TStreamValue TStreamValue::String(const QString& text)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::String;
-    v.text = text;
-    return v;
+    return OfKind(TStreamValueKind::String, &TStreamValue::text, text);
 }
 
 TStreamValue TStreamValue::Ident(const QString& name)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Ident;
-    v.text = name;
-    return v;
+    return OfKind(TStreamValueKind::Ident, &TStreamValue::text, name);
 }
 
 TStreamValue TStreamValue::Boolean(bool value)
 {
-    TStreamValue v;
-    v.kind = value ? TStreamValueKind::True : TStreamValueKind::False;
-    return v;
+    return OfKind(value ? TStreamValueKind::True : TStreamValueKind::False);
 }
 
 TStreamValue TStreamValue::Bytes(const QByteArray& data)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Binary;
-    v.binary = data;
-    return v;
+    return OfKind(TStreamValueKind::Binary, &TStreamValue::binary, data);
 }
 
 TStreamValue TStreamValue::SetOf(const QStringList& names)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Set;
-    v.elements = names;
-    return v;
+    return OfKind(TStreamValueKind::Set, &TStreamValue::elements, names);
 }
 
 TStreamValue TStreamValue::MakeList()
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::List;
-    return v;
+    return OfKind(TStreamValueKind::List);
 }
 
 TStreamValue TStreamValue::MakeCollection()
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Collection;
-    return v;
+    return OfKind(TStreamValueKind::Collection);
 }
 
 TStreamValue TStreamValue::MakeList(std::vector<TStreamValue> items)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::List;
-    v.list = std::move(items);
-    return v;
+    return OfKind(TStreamValueKind::List, &TStreamValue::list, std::move(items));
 }
 
 TStreamValue TStreamValue::MakeCollection(std::vector<TStreamCollectionItem> items)
 {
-    TStreamValue v;
-    v.kind = TStreamValueKind::Collection;
-    v.items = std::move(items);
-    return v;
+    return OfKind(TStreamValueKind::Collection, &TStreamValue::items, std::move(items));
 }
 
 bool operator==(const TStreamValue& a, const TStreamValue& b)
