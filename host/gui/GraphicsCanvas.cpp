@@ -71,13 +71,9 @@ void TCanvas::LineTo(int x, int y)
     const QPoint from = m_penPos;
     const QPoint to(x, y);
     Paint([&](QPainter& p) {
-        if (from == to)
-            return;
-        // GDI leaves out the end point; stop one pixel short along the major axis.
-        const QPoint delta = to - from;
-        const int steps = std::max(std::abs(delta.x()), std::abs(delta.y()));
-        const QPointF end = QPointF(from) + QPointF(delta) * (double(steps - 1) / steps);
-        p.drawLine(QPointF(from), end);
+        // Qt's aliased lines leave out their last point, as GDI's do.
+        if (from != to)
+            p.drawLine(from, to);
     }, true, false);
     m_penPos = to;
 }

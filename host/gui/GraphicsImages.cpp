@@ -22,6 +22,8 @@ namespace {
 
 // Images larger than this are refused: they come from untrusted files.
 constexpr int kMaxImageSide = 32768;
+// 256 MiB of pixels at most.
+constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
 
 QImage DecodeImage(const QByteArray& bytes, const char* what)
 {
@@ -107,8 +109,10 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::SetSize(int width, int height)
 {
-    width = std::clamp(width, 0, kMaxImageSide);
-    height = std::clamp(height, 0, kMaxImageSide);
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width > kMaxImageSide || height > kMaxImageSide || int64_t(width) * height > kMaxImagePixels)
+        throw EInvalidGraphicOperation(QStringLiteral("Bitmap of %1 x %2 pixels is too large").arg(width).arg(height));
     if (width == Width() && height == Height())
         return;
     if (width == 0 || height == 0) {

@@ -78,7 +78,8 @@ class TBitmap : public TGraphic {
     void SetWidth(int width) override { SetSize(width, Height()); }
     int Height() const override { return m_image.height(); }
     void SetHeight(int height) override { SetSize(Width(), height); }
-    // Keeps the pixels that still fit; new ones are white.
+    // Keeps the pixels that still fit; new ones are white. A size beyond
+    // 32768 pixels a side or 64 Mi pixels raises EInvalidGraphicOperation.
     void SetSize(int width, int height);
 
     TCanvas* Canvas() const { return m_canvas.get(); }
