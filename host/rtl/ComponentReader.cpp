@@ -899,16 +899,21 @@ void TReader::ReadCollection(TCollection* collection)
     m_session->ApplyCollection(collection, value, collection->GetNamePath());
 }
 
-void TReader::DefineProperty(const QString& name, const TReaderProc& readData, const TWriterProc&, bool)
+bool TReader::ClaimDefined(const QString& name)
 {
     if (m_definedNames) {
         m_definedNames->append(name);
-        return;
+        return false;
     }
     if (!m_definedValue || m_definedFound || name.compare(m_definedName, Qt::CaseInsensitive) != 0)
-        return;
+        return false;
     m_definedFound = true;
-    if (!readData)
+    return true;
+}
+
+void TReader::DefineProperty(const QString& name, const TReaderProc& readData, const TWriterProc&, bool)
+{
+    if (!ClaimDefined(name) || !readData)
         return;
     // The reader may be reached again from inside readData (nested objects): keep the cursor.
     const TStreamValue* savedSingle = m_single;
@@ -928,13 +933,8 @@ void TReader::DefineProperty(const QString& name, const TReaderProc& readData, c
 
 void TReader::DefineBinaryProperty(const QString& name, const TStreamProc& readData, const TStreamProc&, bool)
 {
-    if (m_definedNames) {
-        m_definedNames->append(name);
+    if (!ClaimDefined(name))
         return;
-    }
-    if (!m_definedValue || m_definedFound || name.compare(m_definedName, Qt::CaseInsensitive) != 0)
-        return;
-    m_definedFound = true;
     if (m_definedValue->kind != TStreamValueKind::Binary)
         Fail(QStringLiteral("Invalid property value: binary data expected, %1 found").arg(KindName(*m_definedValue)),
              m_line);

@@ -75,6 +75,9 @@ private:
     friend struct Session;
 
     [[noreturn]] void Fail(const QString& problem, int line) const;
+    // Whether a DefineProperty/DefineBinaryProperty call for `name` is the
+    // one wanted now (and marks it found); while collecting, records the name.
+    bool ClaimDefined(const QString& name);
 
     // The value cursor of the property being read by a DefineProperties reader.
     const TStreamValue* m_single = nullptr;
