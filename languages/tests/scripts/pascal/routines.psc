@@ -20,6 +20,12 @@ begin
   x := x + 2;
 end;
 
+// An element stored into a var parameter reaches the caller's variable.
+procedure SetSecond(var list);
+begin
+  list[1] := 'changed';
+end;
+
 procedure Tick;
 begin
   Counter := Counter + 1;
@@ -52,4 +58,7 @@ begin
   Tick;
   Tick;
   Print(Counter);
+  p := [1, 2, 3];
+  SetSecond(p);
+  Print(p[1]);
 end.
