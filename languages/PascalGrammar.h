@@ -4,6 +4,11 @@
 // order of the lines is part of the contract: never reorder, insert or remove
 // a line, and keep unreferenced rules in their places. The text has no
 // leading or trailing line break, so it splits into exactly one line per rule.
+//
+// `try` and `repeat` end at a word end (~): they open a list of statements,
+// and without it a call such as `TryLock;` would also be tried as `try` plus
+// the statement `Lock`, re-reading everything after it; a run of such calls
+// then took time doubling with every call.
 
 namespace velmora {
 
@@ -50,7 +55,7 @@ inline constexpr const char PascalSyntaxGrammar[] = R"grammar(<program>: [progra
 <step>:[{-|+}](#)[.(#)][e[{-|+}](#)]
 <while>:while <while_control> do {<block>|<statement>}
 <while_control>:<expression>
-<repeat>:repeat [({<block>|<statement>} )] <until>
+<repeat>:repeat~ [({<block>|<statement>} )] <until>
 <until>:until <expression>
 <if>:if <expression> <then> [<else>]
 <then>:then {<block>|<statement>}
@@ -66,7 +71,7 @@ inline constexpr const char PascalSyntaxGrammar[] = R"grammar(<program>: [progra
 <exp>:e[{-|+}](#)
 <string>:({$|"#"(#)})
 <vector>:"[" [<expression> [(, <expression> )]]"]"
-<try>:try <try_statements>{<finally>|<except>} <try_upshot>end
+<try>:try~ <try_statements>{<finally>|<except>} <try_upshot>end
 <finally>:finally
 <except>:except
 <try_statements>:[({<block>|<statement>} )]

@@ -120,7 +120,7 @@ private:
     // Backtracking can take time exponential in the input (a prefix that two
     // alternatives both accept, nested). Sound programs enter a few rules per
     // character; past this budget the parse ends with an error, not a hang.
-    static constexpr std::int64_t RuleStepsBase = 1000000;
+    static constexpr std::int64_t RuleStepsBase = 100000;
     static constexpr std::int64_t RuleStepsPerCharacter = 1000;
 
     TluSyntaxParser& m_parser;
