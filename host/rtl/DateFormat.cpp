@@ -1,6 +1,6 @@
 #include "host/rtl/DateFormat.h"
 
-#include "host/rtl/Exceptions.h"
+#include "host/rtl/StrToValue.h"
 
 #include <QDate>
 
@@ -447,11 +447,6 @@ bool ParseDateTime(const QString& text, TDateTime& value, const TFormatSettings&
     return ParseTime(text, value, settings);
 }
 
-[[noreturn]] void RaiseInvalid(const char* pattern, const QString& text)
-{
-    throw EConvertError(QString::fromLatin1(pattern).arg(text));
-}
-
 } // namespace
 
 QString FormatDateTime(const QString& format, TDateTime value)
@@ -501,10 +496,7 @@ TDateTime StrToDate(const QString& text)
 
 TDateTime StrToDate(const QString& text, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    if (!ParseDate(text, value, settings))
-        RaiseInvalid("'%1' is not a valid date", text);
-    return value;
+    return ParsedOrRaise(ParseDate, text, "'%1' is not a valid date", settings);
 }
 
 TDateTime StrToDateDef(const QString& text, TDateTime fallback)
@@ -514,8 +506,7 @@ TDateTime StrToDateDef(const QString& text, TDateTime fallback)
 
 TDateTime StrToDateDef(const QString& text, TDateTime fallback, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    return ParseDate(text, value, settings) ? value : fallback;
+    return ParsedOr(ParseDate, text, fallback, settings);
 }
 
 bool TryStrToDate(const QString& text, TDateTime& value)
@@ -535,10 +526,7 @@ TDateTime StrToTime(const QString& text)
 
 TDateTime StrToTime(const QString& text, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    if (!ParseTime(text, value, settings))
-        RaiseInvalid("'%1' is not a valid time", text);
-    return value;
+    return ParsedOrRaise(ParseTime, text, "'%1' is not a valid time", settings);
 }
 
 TDateTime StrToTimeDef(const QString& text, TDateTime fallback)
@@ -548,8 +536,7 @@ TDateTime StrToTimeDef(const QString& text, TDateTime fallback)
 
 TDateTime StrToTimeDef(const QString& text, TDateTime fallback, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    return ParseTime(text, value, settings) ? value : fallback;
+    return ParsedOr(ParseTime, text, fallback, settings);
 }
 
 bool TryStrToTime(const QString& text, TDateTime& value)
@@ -569,10 +556,7 @@ TDateTime StrToDateTime(const QString& text)
 
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    if (!ParseDateTime(text, value, settings))
-        RaiseInvalid("'%1' is not a valid date and time", text);
-    return value;
+    return ParsedOrRaise(ParseDateTime, text, "'%1' is not a valid date and time", settings);
 }
 
 TDateTime StrToDateTimeDef(const QString& text, TDateTime fallback)
@@ -582,8 +566,7 @@ TDateTime StrToDateTimeDef(const QString& text, TDateTime fallback)
 
 TDateTime StrToDateTimeDef(const QString& text, TDateTime fallback, const TFormatSettings& settings)
 {
-    TDateTime value = 0;
-    return ParseDateTime(text, value, settings) ? value : fallback;
+    return ParsedOr(ParseDateTime, text, fallback, settings);
 }
 
 bool TryStrToDateTime(const QString& text, TDateTime& value)

@@ -1,7 +1,7 @@
 #include "host/rtl/FloatFormat.h"
 
-#include "host/rtl/Exceptions.h"
 #include "host/rtl/FloatDecimal.h"
+#include "host/rtl/StrToValue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -515,10 +515,7 @@ double StrToFloat(const QString& text)
 
 double StrToFloat(const QString& text, const TFormatSettings& settings)
 {
-    double value = 0;
-    if (!ScanFloat(text, value, settings))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
+    return ParsedOrRaise(ScanFloat, text, "'%1' is not a valid floating point value", settings);
 }
 
 double StrToFloatDef(const QString& text, double fallback)
@@ -528,8 +525,7 @@ double StrToFloatDef(const QString& text, double fallback)
 
 double StrToFloatDef(const QString& text, double fallback, const TFormatSettings& settings)
 {
-    double value = 0;
-    return ScanFloat(text, value, settings) ? value : fallback;
+    return ParsedOr(ScanFloat, text, fallback, settings);
 }
 
 bool TryStrToFloat(const QString& text, double& value)

@@ -1,6 +1,6 @@
 #include "host/rtl/IntConv.h"
 
-#include "host/rtl/Exceptions.h"
+#include "host/rtl/StrToValue.h"
 
 #include <algorithm>
 #include <limits>
@@ -97,10 +97,7 @@ bool ParseInt32(const QString& text, int& value)
     return true;
 }
 
-[[noreturn]] void RaiseNotInteger(const QString& text)
-{
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-}
+constexpr const char* NotIntegerPattern = "'%1' is not a valid integer value";
 
 } // namespace
 
@@ -126,16 +123,12 @@ QString IntToHex(int64_t value, int digits)
 
 int StrToInt(const QString& text)
 {
-    int value = 0;
-    if (!ParseInt32(text, value))
-        RaiseNotInteger(text);
-    return value;
+    return ParsedOrRaise(ParseInt32, text, NotIntegerPattern);
 }
 
 int StrToIntDef(const QString& text, int fallback)
 {
-    int value = 0;
-    return ParseInt32(text, value) ? value : fallback;
+    return ParsedOr(ParseInt32, text, fallback);
 }
 
 bool TryStrToInt(const QString& text, int& value)
@@ -145,16 +138,12 @@ bool TryStrToInt(const QString& text, int& value)
 
 int64_t StrToInt64(const QString& text)
 {
-    int64_t value = 0;
-    if (!ParseInt64(text, value))
-        RaiseNotInteger(text);
-    return value;
+    return ParsedOrRaise(ParseInt64, text, NotIntegerPattern);
 }
 
 int64_t StrToInt64Def(const QString& text, int64_t fallback)
 {
-    int64_t value = 0;
-    return ParseInt64(text, value) ? value : fallback;
+    return ParsedOr(ParseInt64, text, fallback);
 }
 
 bool TryStrToInt64(const QString& text, int64_t& value)
