@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"VariableNamedEnd", "end := 1;", "Syntax error", "1,4"},
         ErrorCase{"IntegerTooLarge", "x := 2147483648;", "Integer constant too large: 2147483648", "1,6"},
         ErrorCase{"HexTooLarge", "x := $100000000;", "Integer constant too large: $100000000", "1,6"},
+        ErrorCase{"RealTooLarge", "x := 1e999;", "Floating point constant out of range: 1e999", "1,6"},
         ErrorCase{"FormDirectiveWithoutFile", "{$FORM TMyForm}\nx := 1;",
                   "Invalid FORM directive syntax. Correct syntax is: \"$FORM CLASSNAME, FILENAME\"", "1,1"},
         // Routines
@@ -101,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"VariableCalled", "var v;\nbegin\n  v;\nend.", "Variable 'v' cannot be called as a function or routine",
                   "3,4"},
         ErrorCase{"InvalidUseOfClassReference", "TPasWidget;", "Invalid use of class reference 'TPasWidget'", "1,11"},
+        // Forms that would leave values on the stack are refused.
+        ErrorCase{"CastUsedAsStatement", "TPasWidget(Widget);", "Invalid use of class reference 'TPasWidget'", "1,19"},
+        ErrorCase{"ClassReferenceIndexed", "x := TPasWidget[1];", "Invalid use of class reference 'TPasWidget'", "1,19"},
+        ErrorCase{"BuiltInWordAfterADot", "x := Widget.True;", "Unknown member identifier: 'True'", "1,17"},
+        ErrorCase{"CastOfAStoreTarget", "x := 1;\nx as TPasWidget := 2;", "Object required to cast to 'TPasWidget'", "2,15"},
         ErrorCase{"CastWithoutObject", "x := Widget.Caption as TPasWidget;", "Object required to cast to 'TPasWidget'",
                   "1,33"},
         // Properties
