@@ -316,7 +316,7 @@ void TControl::SetAnchors(TAnchors anchors)
 void TControl::RequestAlign()
 {
     if (m_parent)
-        m_parent->Realign();
+        m_parent->RealignFor(this);
 }
 
 // ---- visibility and state ----

@@ -152,8 +152,15 @@ void TScrollBar::SetParams(int position, int min, int max)
 {
     if (max < min)
         throw EInvalidOperation(QStringLiteral("Scroll bar property out of range"));
-    Bar()->setRange(min, max);
-    Bar()->setValue(std::clamp(position, min, max));
+    // One change for the whole call, not one per part.
+    const int old = Position();
+    {
+        const QSignalBlocker block(Bar());
+        Bar()->setRange(min, max);
+        Bar()->setValue(std::clamp(position, min, max));
+    }
+    if (Position() != old && !IsLoading())
+        Change();
 }
 
 void TScrollBar::SetMin(int value)

@@ -38,6 +38,9 @@ class TWinControl : public TControl {
     // Lays the children out now (unless alignment is disabled or the control
     // is loading; then once that ends).
     void Realign();
+    // Realigns after `control` moved or changed its alignment: among
+    // controls at the same position it takes the first place.
+    void RealignFor(TControl* control);
     void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
     bool IsAligning() const { return m_aligning; }
@@ -98,6 +101,7 @@ private:
     int m_alignDisabled = 0;
     bool m_alignPending = false;
     bool m_aligning = false;
+    TControl* m_alignControl = nullptr;
     bool m_tabStop = true;
 };
 

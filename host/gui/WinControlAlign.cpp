@@ -5,6 +5,15 @@
 
 namespace velmora {
 
+void TWinControl::RealignFor(TControl* control)
+{
+    if (m_aligning)
+        return;
+    m_alignControl = control;
+    Realign();
+    m_alignControl = nullptr;
+}
+
 void TWinControl::Realign()
 {
     if (m_alignDisabled > 0 || HasState(csLoading) || HasState(csDestroying)) {
@@ -63,8 +72,14 @@ void TWinControl::DoAlign(TAlign align, TRect& rect)
     for (TControl* control : m_controls)
         if (control->Align() == align && (control->Visible() || control->HasState(csDesigning)))
             band.push_back(control);
-    std::stable_sort(band.begin(), band.end(),
-                     [align](const TControl* a, const TControl* b) { return ComesBefore(align, a, b); });
+    TControl* changed = m_alignControl;
+    std::stable_sort(band.begin(), band.end(), [align, changed](const TControl* a, const TControl* b) {
+        if (ComesBefore(align, a, b))
+            return true;
+        if (ComesBefore(align, b, a))
+            return false;
+        return a == changed && b != changed;
+    });
     for (TControl* control : band) {
         const int width = rect.Width();
         const int height = rect.Height();
