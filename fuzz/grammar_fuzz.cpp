@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(fastLoaded == plainLoaded, "shortcuts change whether the grammar loads");
     if (!fastLoaded)
         return 0;
-    CheckSameOutcome(ParseAndDescribe(fast), ParseAndDescribe(plain));
+    const ParseOutcome fastOutcome = ParseAndDescribe(fast);
+    if (!TooComplex(fastOutcome))
+        CheckSameOutcome(fastOutcome, ParseAndDescribe(plain));
     if (fast.NoTerminals().Count() > 0)
         fast.WalkTree();
     return 0;

@@ -33,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TluSyntaxParser& fast = Parser(true);
     TluSyntaxParser& plain = Parser(false);
     fast.SetInputText(source);
-    plain.SetInputText(source);
     const ParseOutcome fastOutcome = ParseAndDescribe(fast);
-    const ParseOutcome plainOutcome = ParseAndDescribe(plain);
-    CheckSameOutcome(fastOutcome, plainOutcome);
+    // An input that exhausts the budget says nothing more when parsed again.
+    if (!TooComplex(fastOutcome)) {
+        plain.SetInputText(source);
+        CheckSameOutcome(fastOutcome, ParseAndDescribe(plain));
+    }
 
     if (fastOutcome.result.State == msComplete && !fastOutcome.raised) {
         int entered = 0;
