@@ -27,11 +27,11 @@ QString DirectiveWord(QStringView comment)
 
 void TluPascalCompiler::HandleComment(int startPos, int endPos)
 {
+    const QStringView comment = QStringView(m_parser.ParsedText()).mid(startPos - 1, endPos - startPos + 1);
+    if (!comment.startsWith(u"{$") || DirectiveWord(comment) != u"FORM")
+        return;
     // Backtracking may skip the same comment more than once; it counts once.
     if (m_directivesSeen.contains(startPos))
-        return;
-    const QStringView comment = QStringView(m_parser.ParsedText()).mid(startPos - 1, endPos - startPos + 1);
-    if (DirectiveWord(comment) != u"FORM")
         return;
     m_directivesSeen.insert(startPos);
 
