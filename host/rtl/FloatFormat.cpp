@@ -2,6 +2,7 @@
 
 #include "host/rtl/FloatDecimal.h"
 #include "host/rtl/StrToValue.h"
+#include "host/rtl/TextScan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -324,14 +325,11 @@ QString RenderPicture(const Picture& p, const PictureDigits& digits, const TForm
 
 // Reads the text of a number in the settings' notation into the plain ASCII
 // form std::from_chars takes. Returns false on anything else.
-bool ScanFloat(const QString& text, double& value, const TFormatSettings& s)
+bool ScanFloat(const QString& source, double& value, const TFormatSettings& s)
 {
+    const QStringView text = TrimBlanks(source);
     qsizetype i = 0;
-    qsizetype end = text.size();
-    while (i < end && text[i] <= u' ')
-        ++i;
-    while (end > i && text[end - 1] <= u' ')
-        --end;
+    const qsizetype end = text.size();
     std::string ascii;
     bool negative = false;
     if (i < end && (text[i] == u'+' || text[i] == u'-'))

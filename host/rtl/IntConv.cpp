@@ -1,6 +1,7 @@
 #include "host/rtl/IntConv.h"
 
 #include "host/rtl/StrToValue.h"
+#include "host/rtl/TextScan.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,29 +21,14 @@ QString HexText(uint64_t value, int digits)
     return text.size() < wanted ? text.rightJustified(wanted, u'0') : text;
 }
 
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // Parses into the magnitude and sign; fails on anything but a well-formed
 // number whose magnitude fits `decimalLimit` (decimal) or `hexLimit` (hex).
-bool ScanInteger(const QString& text, uint64_t decimalLimitPositive, uint64_t decimalLimitNegative,
+bool ScanInteger(const QString& source, uint64_t decimalLimitPositive, uint64_t decimalLimitNegative,
                  uint64_t hexLimit, bool& negative, uint64_t& magnitude, bool& hex)
 {
+    const QStringView text = TrimBlanks(source);
     qsizetype i = 0;
-    qsizetype end = text.size();
-    while (i < end && text[i] <= u' ')
-        ++i;
-    while (end > i && text[end - 1] <= u' ')
-        --end;
+    const qsizetype end = text.size();
     negative = false;
     if (i < end && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';

@@ -3,6 +3,7 @@
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/StreamText.h"
 #include "host/rtl/TextFile.h"
+#include "host/rtl/TextScan.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,18 +21,6 @@ bool IsIdentStart(QChar c)
 bool IsIdentChar(QChar c)
 {
     return c == u'_' || c.isLetterOrNumber();
-}
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
 }
 
 class TextParser {
@@ -332,7 +321,7 @@ private:
         int digits = 0;
         if (Peek() == u'$') {
             ++m_p;
-            for (int d; !AtEnd() && (d = HexDigit(*m_p)) >= 0; ++m_p, ++digits)
+            for (int d; !AtEnd() && (d = HexDigitValue(*m_p)) >= 0; ++m_p, ++digits)
                 if ((code = code * 16 + uint32_t(d)) > 0xFFFF)
                     Fail(QStringLiteral("Invalid character code"));
         } else {
@@ -364,7 +353,7 @@ private:
             ++m_p;
             const QChar* digits = m_p;
             uint64_t value = 0;
-            for (int d; !AtEnd() && (d = HexDigit(*m_p)) >= 0; ++m_p) {
+            for (int d; !AtEnd() && (d = HexDigitValue(*m_p)) >= 0; ++m_p) {
                 if (value >> 60)
                     Fail(QStringLiteral("Integer value out of range"));
                 value = value * 16 + uint64_t(d);
@@ -504,7 +493,7 @@ private:
         QByteArray data;
         int high = -1;
         while (!ClosesWith(u'}')) {
-            const int digit = HexDigit(*m_p);
+            const int digit = HexDigitValue(*m_p);
             if (digit < 0)
                 Fail(QStringLiteral("Invalid binary value"));
             ++m_p;

@@ -7,6 +7,7 @@
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FloatFormat.h"
 #include "host/rtl/FormatSettings.h"
+#include "host/rtl/TextScan.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,34 +76,6 @@ QChar DecimalSeparator()
 
 namespace {
 
-bool IsBlank(QChar c)
-{
-    return c.unicode() <= ' ';
-}
-
-QStringView Trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return QStringView(text).mid(begin, end - begin);
-}
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // Reads the hexadecimal digits after "$" or "0x"; empty when the text is not one.
 std::optional<uint64_t> ParseHexBody(QStringView body)
 {
@@ -116,7 +89,7 @@ std::optional<uint64_t> ParseHexBody(QStringView body)
         return std::nullopt;
     uint64_t value = 0;
     for (QChar c : body) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         value = (value << 4) | uint64_t(digit);
@@ -174,7 +147,7 @@ long DecimalMagnitude(const std::string& ascii)
 
 std::optional<double> ParseNumber(const QString& text, QChar decimalSeparator)
 {
-    QStringView body = Trimmed(text);
+    QStringView body = TrimBlanks(text);
     const bool negative = TakeSign(body);
     if (auto hex = ParseHexBody(body)) {
         const double value = double(*hex);
@@ -236,7 +209,7 @@ std::optional<double> ParseNumber(const QString& text, QChar decimalSeparator)
 
 std::optional<int64_t> ParseInteger(const QString& text)
 {
-    QStringView body = Trimmed(text);
+    QStringView body = TrimBlanks(text);
     const bool negative = TakeSign(body);
     if (auto hex = ParseHexBody(body)) {
         if (*hex > uint64_t(INT64_MAX))
@@ -263,7 +236,7 @@ std::optional<int64_t> ParseInteger(const QString& text)
 
 std::optional<bool> ParseBooleanWord(const QString& text)
 {
-    const QStringView body = Trimmed(text);
+    const QStringView body = TrimBlanks(text);
     if (body.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (body.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
