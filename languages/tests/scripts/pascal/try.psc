@@ -22,6 +22,7 @@ begin
   Result := 2;
 end;
 
+var i;
 begin
   try
     try
@@ -35,4 +36,15 @@ begin
   end;
   Print(Guarded(1));
   Print(Guarded(0));
+
+  // Break and Continue leave a protected part through its finally part.
+  for i := 1 to 4 do
+    try
+      if i = 2 then Continue;
+      if i = 3 then Break;
+      Print(i);
+    finally
+      Print('cleanup');
+    end;
+  Print('loop left');
 end.
