@@ -125,52 +125,51 @@ Variant Variant::Null()
     return v;
 }
 
-Variant Variant::FromSmallint(int16_t value)
+Variant Variant::Retagged(Variant value, uint16_t type) noexcept
+{
+    value.m_type = type;
+    return value;
+}
+
+Variant Variant::HoldingInterface(IInterface* object, uint16_t type) noexcept
 {
     Variant v;
-    v.m_type = varSmallint;
-    v.m_payload.i64 = value;
+    if (object)
+        object->AddRef();
+    v.m_payload.intf = object;
+    v.m_type = type;
     return v;
+}
+
+Variant Variant::FromSmallint(int16_t value)
+{
+    return Retagged(int64_t(value), varSmallint);
 }
 
 Variant Variant::FromShortInt(int8_t value)
 {
-    Variant v;
-    v.m_type = varShortInt;
-    v.m_payload.i64 = value;
-    return v;
+    return Retagged(int64_t(value), varShortInt);
 }
 
 Variant Variant::FromByte(uint8_t value)
 {
-    Variant v;
-    v.m_type = varByte;
-    v.m_payload.i64 = value;
-    return v;
+    return Retagged(int64_t(value), varByte);
 }
 
 Variant Variant::FromWord(uint16_t value)
 {
-    Variant v;
-    v.m_type = varWord;
-    v.m_payload.i64 = value;
-    return v;
+    return Retagged(int64_t(value), varWord);
 }
 
 Variant Variant::FromLongWord(uint32_t value)
 {
-    Variant v;
-    v.m_type = varLongWord;
-    v.m_payload.i64 = value;
-    return v;
+    return Retagged(int64_t(value), varLongWord);
 }
 
 Variant Variant::FromUInt64(uint64_t value)
 {
-    Variant v;
-    v.m_type = varUInt64;
-    v.m_payload.u64 = value;
-    return v;
+    // The same bits as the unsigned payload.
+    return Retagged(int64_t(value), varUInt64);
 }
 
 Variant Variant::FromSingle(float value)
@@ -183,51 +182,32 @@ Variant Variant::FromSingle(float value)
 
 Variant Variant::FromDate(double dateTime)
 {
-    Variant v(dateTime);
-    v.m_type = varDate;
-    return v;
+    return Retagged(dateTime, varDate);
 }
 
 Variant Variant::FromError(int32_t code)
 {
-    Variant v;
-    v.m_type = varError;
-    v.m_payload.i64 = code;
-    return v;
+    return Retagged(int64_t(code), varError);
 }
 
 Variant Variant::FromString(const QString& text)
 {
-    Variant v(text);
-    v.m_type = varString;
-    return v;
+    return Retagged(text, varString);
 }
 
 Variant Variant::FromOleStr(const QString& text)
 {
-    Variant v(text);
-    v.m_type = varOleStr;
-    return v;
+    return Retagged(text, varOleStr);
 }
 
 Variant Variant::FromDispatch(IInterface* object)
 {
-    Variant v;
-    if (object)
-        object->AddRef();
-    v.m_payload.intf = object;
-    v.m_type = varDispatch;
-    return v;
+    return HoldingInterface(object, varDispatch);
 }
 
 Variant Variant::FromUnknown(IInterface* object)
 {
-    Variant v;
-    if (object)
-        object->AddRef();
-    v.m_payload.intf = object;
-    v.m_type = varUnknown;
-    return v;
+    return HoldingInterface(object, varUnknown);
 }
 
 Variant Variant::ByRef(Variant* target)
@@ -298,65 +278,65 @@ const Variant& Variant::DerefAll() const noexcept
     return *v;
 }
 
+namespace {
+
+// The name of each kind code, and whether the dump text shows the kind with
+// that name as its prefix. The bare array and by-reference flags have dump
+// prefixes of their own; VarTypeName never looks them up, as it names a
+// flagged kind by the flag and the kind beneath.
+struct KindName {
+    uint16_t type;
+    const char* name;
+    bool dumped;
+};
+
+constexpr KindName KindNames[] = {
+    {varEmpty, "Empty", false},
+    {varNull, "Null", false},
+    {varSmallint, "Smallint", true},
+    {varInteger, "Integer", true},
+    {varSingle, "Single", true},
+    {varDouble, "Double", true},
+    {varCurrency, "Currency", true},
+    {varDate, "Date", true},
+    {varOleStr, "OleStr", true},
+    {varDispatch, "Dispatch", true},
+    {varError, "Error", true},
+    {varBoolean, "Boolean", true},
+    {varVariant, "Variant", true},
+    {varUnknown, "Unknown", true},
+    {varShortInt, "ShortInt", false},
+    {varByte, "Byte", true},
+    {varWord, "Word", false},
+    {varLongWord, "LongWord", false},
+    {varInt64, "Int64", false},
+    {varUInt64, "UInt64", false},
+    {varString, "String", true},
+    {varUString, "UnicodeString", true},
+    {varArray, "Array", true},
+    {varByRef, "ByRef", true},
+};
+
+const KindName* FindKindName(uint16_t type)
+{
+    for (const KindName& row : KindNames)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 QString VarTypeName(uint16_t type)
 {
     if (type & varByRef)
         return QStringLiteral("ByRef ") + VarTypeName(type & ~varByRef);
     if (type & varArray)
         return QStringLiteral("Array ") + VarTypeName(type & ~varArray);
-    switch (type) {
-    case varEmpty: return QStringLiteral("Empty");
-    case varNull: return QStringLiteral("Null");
-    case varSmallint: return QStringLiteral("Smallint");
-    case varInteger: return QStringLiteral("Integer");
-    case varSingle: return QStringLiteral("Single");
-    case varDouble: return QStringLiteral("Double");
-    case varCurrency: return QStringLiteral("Currency");
-    case varDate: return QStringLiteral("Date");
-    case varOleStr: return QStringLiteral("OleStr");
-    case varDispatch: return QStringLiteral("Dispatch");
-    case varError: return QStringLiteral("Error");
-    case varBoolean: return QStringLiteral("Boolean");
-    case varVariant: return QStringLiteral("Variant");
-    case varUnknown: return QStringLiteral("Unknown");
-    case varShortInt: return QStringLiteral("ShortInt");
-    case varByte: return QStringLiteral("Byte");
-    case varWord: return QStringLiteral("Word");
-    case varLongWord: return QStringLiteral("LongWord");
-    case varInt64: return QStringLiteral("Int64");
-    case varUInt64: return QStringLiteral("UInt64");
-    case varString: return QStringLiteral("String");
-    case varUString: return QStringLiteral("UnicodeString");
-    default: return QStringLiteral("$%1").arg(type, 4, 16, QLatin1Char('0')).toUpper();
-    }
+    if (const KindName* row = FindKindName(type))
+        return QLatin1String(row->name);
+    return QStringLiteral("$%1").arg(type, 4, 16, QLatin1Char('0')).toUpper();
 }
-
-namespace {
-// The dump prefix of a kind code, or null when the code has no exact row.
-const char* DumpPrefix(uint16_t type)
-{
-    switch (type) {
-    case varSmallint: return "Smallint:";
-    case varInteger: return "Integer:";
-    case varSingle: return "Single:";
-    case varDouble: return "Double:";
-    case varCurrency: return "Currency:";
-    case varDate: return "Date:";
-    case varOleStr: return "OleStr:";
-    case varDispatch: return "Dispatch:";
-    case varError: return "Error:";
-    case varBoolean: return "Boolean:";
-    case varVariant: return "Variant:";
-    case varUnknown: return "Unknown:";
-    case varByte: return "Byte:";
-    case varString: return "String:";
-    case varUString: return "UnicodeString:";
-    case varArray: return "Array:";
-    case varByRef: return "ByRef:";
-    default: return nullptr;
-    }
-}
-} // namespace
 
 QString Variant::DumpText() const
 {
@@ -364,11 +344,11 @@ QString Variant::DumpText() const
         return QStringLiteral("Empty");
     if (m_type == varNull)
         return QStringLiteral("Null");
-    const char* prefix = DumpPrefix(m_type);
-    if (!prefix)
+    const KindName* kind = FindKindName(m_type);
+    if (!kind || !kind->dumped)
         return QString();
     try {
-        return QLatin1String(prefix) + ToString();
+        return QString(QLatin1String(kind->name)) + u':' + ToString();
     } catch (const Exception&) {
         return QStringLiteral("(unknown)");
     }

@@ -250,6 +250,11 @@ private:
     void MoveTextFrom(Variant& other) noexcept;
     void AssignSlow(const Variant& other);
     void MoveAssignSlow(Variant& other) noexcept;
+    // The value with its kind code replaced and its payload kept: the From*
+    // builders start from a value whose payload already has the right form.
+    static Variant Retagged(Variant value, uint16_t type) noexcept;
+    // A Dispatch or Unknown value that takes a reference to the object.
+    static Variant HoldingInterface(IInterface* object, uint16_t type) noexcept;
 
     uint16_t m_type;
     union Payload {
