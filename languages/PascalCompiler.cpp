@@ -70,7 +70,6 @@ void TluPascalCompiler::AttachHandlers()
     OnExit(prFor, &C::ExitFor);
     OnExit(prForControl, &C::ExitForControl);
     OnExit(prForDowntoControl, &C::ExitForControl);
-    OnExit(prStep, &C::ExitStep);
     OnEnter(prWhile, &C::EnterWhile);
     OnExit(prWhile, &C::ExitWhile);
     OnEnter(prWhileControl, &C::EnterWhileControl);

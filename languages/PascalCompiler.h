@@ -163,7 +163,6 @@ private:
     void EnterFor(TNoTerminalNode* node);
     void ExitFor(TNoTerminalNode* node);
     void ExitForControl(TNoTerminalNode* node);
-    void ExitStep(TNoTerminalNode* node);
     void EmitPushVariable(const TluVariableInfo& variable);
     void EnterTry(TNoTerminalNode* node);
     void ExitTryStatements(TNoTerminalNode* node);

@@ -160,8 +160,8 @@ void TluPascalCompiler::EmitPushVariable(const TluVariableInfo& variable)
 }
 
 // The loop head: the start and stop values are on the stack. The step is
-// known here already (it follows the head in the source) because it decides
-// the comparison.
+// read here already, although it follows the head in the source, because its
+// sign decides the comparison; the loop's end pushes it.
 void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
 {
     TForLoop loop;
@@ -190,11 +190,6 @@ void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
     Emit(loop.Step >= 0 ? inOperLE : inOperGE);
     EmitJump(inJumpIfFalse, Numbered("@EndFor", loop.Number));
     m_forLoops.push_back(loop);
-}
-
-void TluPascalCompiler::ExitStep(TNoTerminalNode*)
-{
-    // The step was read by the loop head; its value is pushed where the loop closes.
 }
 
 void TluPascalCompiler::ExitFor(TNoTerminalNode*)
