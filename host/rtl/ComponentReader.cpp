@@ -9,6 +9,7 @@
 #include "host/rtl/Stream.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -713,18 +714,14 @@ void TReader::ReadRootComponent(const TStreamObject& tree)
         throw EReadError(QStringLiteral("No root component to read into"));
     Session session(*this, m_root);
     m_session = &session;
+    const auto endSession = qScopeGuard([this] { m_session = nullptr; });
     Plan plan;
     plan.node = &tree;
     plan.cls = m_root->ClassType();
     plan.existing = m_root;
-    try {
-        if (!tree.name.isEmpty() && !IsValidIdent(tree.name))
-            Fail(QStringLiteral("'%1' is not a valid component name").arg(tree.name), tree.line);
-        session.Prepare(plan, true);
-    } catch (...) {
-        m_session = nullptr;
-        throw;
-    }
+    if (!tree.name.isEmpty() && !IsValidIdent(tree.name))
+        Fail(QStringLiteral("'%1' is not a valid component name").arg(tree.name), tree.line);
+    session.Prepare(plan, true);
     m_root->IncludeState(csLoading);
     m_root->IncludeState(csReading);
     session.loaded.push_back(m_root);
@@ -735,10 +732,8 @@ void TReader::ReadRootComponent(const TStreamObject& tree)
         session.Finish();
     } catch (...) {
         session.Abandon();
-        m_session = nullptr;
         throw;
     }
-    m_session = nullptr;
 }
 
 TComponent* TReader::ReadComponent(const TStreamObject& tree, TComponent* parent)
@@ -747,6 +742,7 @@ TComponent* TReader::ReadComponent(const TStreamObject& tree, TComponent* parent
         throw EReadError(QStringLiteral("No root component to read into"));
     Session session(*this, m_root);
     m_session = &session;
+    const auto endSession = qScopeGuard([this] { m_session = nullptr; });
     // A pseudo parent node holding the tree lets the planning treat it as a child.
     TStreamObject holder;
     holder.children.push_back(tree);
@@ -754,12 +750,7 @@ TComponent* TReader::ReadComponent(const TStreamObject& tree, TComponent* parent
     Plan plan;
     plan.node = &holder;
     plan.cls = m_root->ClassType();
-    try {
-        session.Prepare(plan, false);
-    } catch (...) {
-        m_session = nullptr;
-        throw;
-    }
+    session.Prepare(plan, false);
     TComponent* container = parent ? parent : m_root;
     TComponent* result = nullptr;
     try {
@@ -779,10 +770,8 @@ TComponent* TReader::ReadComponent(const TStreamObject& tree, TComponent* parent
         session.Finish();
     } catch (...) {
         session.Abandon();
-        m_session = nullptr;
         throw;
     }
-    m_session = nullptr;
     return result;
 }
 
@@ -919,16 +908,15 @@ void TReader::DefineProperty(const QString& name, const TReaderProc& readData, c
     const TStreamValue* savedSingle = m_single;
     const bool savedUsed = m_singleUsed;
     auto savedLists = std::move(m_lists);
+    const auto restoreCursor = qScopeGuard([&] {
+        m_single = savedSingle;
+        m_singleUsed = savedUsed;
+        m_lists = std::move(savedLists);
+    });
     m_lists.clear();
     m_single = m_definedValue;
     m_singleUsed = false;
-    try {
-        readData(*this);
-    } catch (...) {
-        m_single = savedSingle, m_singleUsed = savedUsed, m_lists = std::move(savedLists);
-        throw;
-    }
-    m_single = savedSingle, m_singleUsed = savedUsed, m_lists = std::move(savedLists);
+    readData(*this);
 }
 
 void TReader::DefineBinaryProperty(const QString& name, const TStreamProc& readData, const TStreamProc&, bool)
