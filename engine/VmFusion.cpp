@@ -15,6 +15,7 @@
 #include "engine/MachineOps.h"
 #include "engine/VirtualMachine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -366,6 +367,19 @@ struct TluFusedOps {
         Continue(vm, *head->Next);
     }
 
+    // inPushOutput whose result no later instruction of the routine can read
+    // again: the result moves to the stack instead of being copied, so the
+    // output cell does not keep a second reference (which would make the
+    // first write to a returned array copy it).
+    static void MoveOutput(VM& vm, Ins& ins)
+    {
+        const int64_t cell = int64_t(vm.m_outputBase) + ins.IntArg + 1;
+        const int top = vm.m_stackTop;
+        if (uint64_t(cell) > uint64_t(VM::StackLimit) || cell == top + 1 || top >= VM::StackLimit) [[unlikely]]
+            return Plain(vm, ins);
+        PushResult(vm, std::move(vm.m_cells[cell]));
+    }
+
     // inPushVar i; inPushIdxVar a (one index): the element of a one-dimensional array.
     static void PushElement(VM& vm, Ins& ins)
     {
@@ -437,6 +451,8 @@ public:
         }
     }
     bool Same(const Ins* a, const Ins* b) const { return Of(a) >= 0 && Of(a) == Of(b); }
+    // Outside every protected part, where an exception cannot send control elsewhere.
+    bool Unprotected(const Ins* ins) const { return Of(ins) == 0; }
 
 private:
     void Mark(int from, int to, int region)
@@ -595,6 +611,66 @@ Variant ConstantOf(int selector)
 }
 
 // The pushed values of integer and constant pushes, for the fused handlers to read.
+// Whether no instruction reachable from an inPushOutput (within its routine,
+// not following calls into their callees) is another inPushOutput: then the
+// result it reads is read once. Unprotected code only, and a bounded search.
+class Reachability {
+public:
+    explicit Reachability(int count) : m_marks(size_t(std::max(count, 0)), 0) {}
+    bool OutputReadOnce(const Ins& pushOutput, const Regions& regions);
+
+private:
+    std::vector<uint32_t> m_marks; // the search that last visited each instruction
+    uint32_t m_search = 0;
+};
+
+bool Reachability::OutputReadOnce(const Ins& pushOutput, const Regions& regions)
+{
+    if (!regions.Unprotected(&pushOutput))
+        return false;
+    constexpr int kMaxVisited = 512;
+    const uint32_t search = ++m_search;
+    int visited = 0;
+    std::vector<const Ins*> work{pushOutput.Next};
+    while (!work.empty()) {
+        const Ins* at = work.back();
+        work.pop_back();
+        if (!at)
+            continue;
+        if (at->Index < 0 || size_t(at->Index) >= m_marks.size())
+            return false;
+        uint32_t& mark = m_marks[size_t(at->Index)];
+        if (mark == search)
+            continue;
+        if (++visited > kMaxVisited)
+            return false;
+        mark = search;
+        switch (at->Inst) {
+        case inPushOutput:
+        case inPrepare:
+        case inGlobalPrepare:
+            return false;
+        case inRet:
+            break;
+        case inJump:
+            work.push_back(at->Target);
+            break;
+        case inTryFinally:
+        case inTryExcept:
+            work.push_back(at->Next);
+            work.push_back(at->Target);
+            work.push_back(at->Target2);
+            break;
+        default:
+            work.push_back(at->Next);
+            if (IsJumpInstruction(at->Inst) && at->Inst != inCall)
+                work.push_back(at->Target);
+            break;
+        }
+    }
+    return true;
+}
+
 void PrepareConstants(Ins* first)
 {
     for (Ins* ins = first; ins; ins = ins->Next) {
@@ -616,6 +692,10 @@ void PrepareConstants(Ins* first)
 void FuseInstructions(TSimplifiedCode* first)
 {
     const Regions regions(first);
+    int count = 0;
+    for (const Ins* ins = first; ins; ins = ins->Next)
+        count = std::max(count, ins->Index + 1);
+    Reachability reachability(count);
     PrepareConstants(first);
     // Plain binary sequences first: the loop heads and steps below build on them.
     for (Ins* ins = first; ins; ins = ins->Next) {
@@ -647,6 +727,10 @@ void FuseInstructions(TSimplifiedCode* first)
             if (ins->ByteArg <= 1 && IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
                 Nth(ins, 2)->ByteArg == 1 && regions.Same(ins, Nth(ins, 2)))
                 ins->Handler = Ops::StoreElement<inPushConst>;
+            break;
+        case inPushOutput:
+            if (reachability.OutputReadOnce(*ins, regions))
+                ins->Handler = Ops::MoveOutput;
             break;
         case inPushVar:
             if (next && next->Inst == inPushIdxVar && next->ByteArg == 1 && regions.Same(ins, next))

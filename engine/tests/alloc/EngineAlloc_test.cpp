@@ -128,5 +128,95 @@ TEST(EngineAllocations, RunningLongerAllocatesNothingMore)
     EXPECT_GT(AllocationsDuring([] { EXPECT_EQ(QString::number(12345).size(), 5); }), 0);
 }
 
+// Make: returns a four-element array. Fill(n): arr := Make(); then n element
+// stores arr[i mod 4] := i. The returned array reaches arr without a second
+// reference, so no store copies it.
+void EmitFill(Emitter& e)
+{
+    e.Begin(QStringLiteral("Make"));
+    for (int i = 0; i < 4; ++i)
+        e.PushInt(0);
+    e.Op(inArrayOf, 4);
+    e.End();
+
+    e.Begin(QStringLiteral("Fill"), {QStringLiteral("n")}, {QStringLiteral("i"), QStringLiteral("arr")});
+    const int arr = e.s.FindVariable(QStringLiteral("arr"))->VariableIndex();
+    e.Call(QStringLiteral("Make"), 0);
+    e.Op(inPushOutput, 0);
+    e.Store(QStringLiteral("arr"));
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushInt(4);
+    e.Op(inOperMod);
+    e.Op(inStoreIdxVar, arr).ByteArg = 1;
+    e.PushInt(1);
+    e.PushVar(QStringLiteral("i"));
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("i"));
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("arr"));
+    e.End();
+}
+
+TEST(EngineAllocations, ElementStoresIntoAReturnedArrayCopyNothing)
+{
+    ScriptFixture f(EmitFill);
+    const Variant filled = f.vm().ExecuteSubroutine(QStringLiteral("Fill"), Variant(6));
+    ASSERT_EQ(filled.ArrayGet({1}).ToInt(), 5);
+    ASSERT_EQ(filled.ArrayGet({3}).ToInt(), 3);
+    const long noStores = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Fill"), Variant(0)); });
+    const long oneStore = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Fill"), Variant(1)); });
+    const long manyStores = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Fill"), Variant(20000)); });
+    EXPECT_EQ(oneStore, noStores);
+    EXPECT_EQ(manyStores, noStores);
+}
+
+// Append(n): s := ''; n times s := s + 'x'; the result's length. The text
+// grows in place, so the allocations grow with the logarithm of n, not with n.
+void EmitAppend(Emitter& e)
+{
+    e.Begin(QStringLiteral("Append"), {QStringLiteral("n")}, {QStringLiteral("i"), QStringLiteral("s")});
+    e.PushString(QString());
+    e.Store(QStringLiteral("s"));
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("s"));
+    e.PushString(QStringLiteral("x"));
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("s"));
+    e.PushInt(1);
+    e.PushVar(QStringLiteral("i"));
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("i"));
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("s"));
+    e.End();
+}
+
+TEST(EngineAllocations, TextAppendsGrowInPlace)
+{
+    ScriptFixture f(EmitAppend);
+    ASSERT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Append"), Variant(3)).ToString(), QStringLiteral("xxx"));
+    Variant result;
+    const long appends = AllocationsDuring([&] { result = f.vm().ExecuteSubroutine(QStringLiteral("Append"), Variant(20000)); });
+    EXPECT_EQ(result.ToString().size(), 20000);
+    // Doubling from one character to 20000 takes about 15 steps; a copy per append would take 20000.
+    EXPECT_LT(appends, 100);
+}
+
 } // namespace
 } // namespace velmora::test
