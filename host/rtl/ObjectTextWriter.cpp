@@ -50,11 +50,7 @@ public:
             m_out += QLatin1String(": ");
         }
         m_out += object.className;
-        if (object.hasPosition) {
-            m_out += QLatin1String(" [");
-            m_out += QString::number(object.position);
-            m_out += u']';
-        }
+        WriteOptionalIndex(object.hasPosition, object.position);
         NewLine();
         for (const TStreamProperty& property : object.properties)
             WriteProperty(property, level + 1);
@@ -68,6 +64,17 @@ public:
 private:
     void Indent(int level) { m_out.append(QString(level * 2, u' ')); }
     void NewLine() { m_out += QLatin1String("\r\n"); }
+
+    // " [n]" after an object's header (its child position) or after "item"
+    // (the item's order).
+    void WriteOptionalIndex(bool present, int64_t index)
+    {
+        if (!present)
+            return;
+        m_out += QLatin1String(" [");
+        m_out += QString::number(index);
+        m_out += u']';
+    }
 
     void WriteProperty(const TStreamProperty& property, int level)
     {
@@ -124,11 +131,7 @@ private:
             NewLine();
             Indent(level + 1);
             m_out += QLatin1String("item");
-            if (item.hasOrder) {
-                m_out += QLatin1String(" [");
-                m_out += QString::number(item.order);
-                m_out += u']';
-            }
+            WriteOptionalIndex(item.hasOrder, item.order);
             NewLine();
             for (const TStreamProperty& property : item.properties)
                 WriteProperty(property, level + 2);
