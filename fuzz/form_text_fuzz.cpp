@@ -1,6 +1,13 @@
 // libFuzzer target for the form-text reader: any bytes either parse into a
 // tree or raise EParserError; a tree that parses must survive the binary
-// round trip and write the same text again.
+// round trip and write the same text again. The tree is then read into live
+// components: a stream the component reader refuses leaves the form as it
+// was, and a form that was read writes a text that reads back into the
+// same form.
+#include "fuzz/FuzzComponents.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/rtl/ComponentReader.h"
+#include "host/rtl/ComponentWriter.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/ObjectBinary.h"
 #include "host/rtl/ObjectTextParser.h"
@@ -12,6 +19,42 @@
 #include <cstdlib>
 
 using namespace velmora;
+using namespace velmora::fuzz;
+
+namespace {
+
+void ReadIntoComponents(const TStreamObject& tree)
+{
+    static const QByteArray fresh = [] {
+        TFuzzForm form(nullptr);
+        return ComponentToText(&form);
+    }();
+    TFuzzForm form(nullptr);
+    const bool read = Attempt([&] {
+        TReader reader(&form);
+        reader.ReadRootComponent(tree);
+    });
+    const QByteArray written = ComponentToText(&form);
+    if (!read) {
+        Check(written == fresh, "a refused stream leaves the form as it was", QString::fromUtf8(written));
+        return;
+    }
+    TFuzzForm again(nullptr);
+    try {
+        ReadComponentText(written, &again);
+    } catch (const Exception& error) {
+        Fail("the written form reads back", error.Message() + QStringLiteral("\n") + QString::fromUtf8(written));
+    }
+    Check(ComponentToText(&again) == written, "the written form reads back the same", QString::fromUtf8(written));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterFuzzComponents();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -42,5 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectBinary(damaged);
     } catch (const EReadError&) {
     }
+
+    ReadIntoComponents(tree);
     return 0;
 }
