@@ -7,9 +7,11 @@
 #include "engine/MachineOps.h"
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
+#include "host/rtl/MemoryGuard.h"
 #include "engine/VmFusion.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora {
 
@@ -34,6 +36,13 @@ public:
         vm.ClearLastException();
         m_anyRunning = m_owner.AnyScriptRunning();
         m_reentrant = vm.m_entryDepth > 0 || vm.m_currentRoutine != nullptr;
+        if (!m_reentrant) {
+            // A top-level execution starts with the whole budget, under its memory limit.
+            vm.m_stepsLeft = vm.m_maxSteps;
+            vm.m_memoryCountdown = MemoryCheckInterval;
+            if (vm.m_maxMemory > 0)
+                m_memoryGuard.emplace(vm.m_maxMemory);
+        }
         vm.m_running = true;
         m_previousScript = m_owner.CurrentScript();
         m_owner.SetCurrentScript(&vm.m_script);
@@ -111,6 +120,7 @@ private:
     bool m_reentrant = false;
     bool m_anyRunning = false;
     TluScript* m_previousScript = nullptr;
+    std::optional<TMemoryGuard> m_memoryGuard;
     int m_savedTop = 0;
     TSimplifiedCode* m_savedNext = nullptr;
     TSimplifiedCode* m_savedCurrent = nullptr;
@@ -234,6 +244,19 @@ void TluVirtualMachine::SetCallExecHookEvent(bool call)
     UpdateDebugChecks();
 }
 
+void TluVirtualMachine::SetMaxSteps(int64_t steps) noexcept
+{
+    m_maxSteps = std::max<int64_t>(steps, 0);
+    m_stepsLeft = m_maxSteps;
+    UpdateDebugChecks();
+}
+
+void TluVirtualMachine::SetMaxMemory(int64_t bytes) noexcept
+{
+    m_maxMemory = std::max<int64_t>(bytes, 0);
+    UpdateDebugChecks();
+}
+
 void TluVirtualMachine::SetStep(bool pending, int line)
 {
     m_stepPending = pending;
@@ -255,11 +278,30 @@ void TluVirtualMachine::ClearLastException()
     m_lastExceptionClassName.clear();
 }
 
+namespace {
+
+// The dump text of a cell, a long text cut to its first 256 characters and
+// "...": the error of a script that grew a text to hundreds of megabytes must
+// not build a message as large as that text.
+QString CellDumpText(const Variant& cell)
+{
+    constexpr qsizetype kMaxDumpedText = 256;
+    if (!cell.IsText() || cell.RawText().size() <= kMaxDumpedText)
+        return cell.DumpText();
+    const QString head = cell.RawText().left(kMaxDumpedText);
+    const Variant shortened = cell.Type() == varString  ? Variant::FromString(head)
+                              : cell.Type() == varOleStr ? Variant::FromOleStr(head)
+                                                         : Variant(head);
+    return shortened.DumpText() + QStringLiteral("...");
+}
+
+} // namespace
+
 QString TluVirtualMachine::StackDump() const
 {
     QStringList parts;
     for (int i = m_stackTop; i >= 1 && i > m_stackTop - 4; --i)
-        parts.append(m_cells[i].DumpText());
+        parts.append(CellDumpText(m_cells[i]));
     QString dump = parts.join(QLatin1Char(','));
     if (m_stackTop > 4)
         dump += QStringLiteral("...");

@@ -89,6 +89,24 @@ public:
     void SetLinkByIndex(bool byIndex) noexcept { m_linkByIndex = byIndex; }
     int NestingDepth() const noexcept { return m_nesting; }
 
+    // --- Limits of one execution (0: off, the default) ---
+    // The instruction budget: once an execution has run that many
+    // instructions, it stops with the runtime error "Instruction budget of N
+    // steps exhausted" (and every later instruction of it raises the same
+    // error, so a script cannot catch its way past the budget). Counted in
+    // the debugging checks between instructions, so a machine without limits
+    // runs exactly as fast as before.
+    int64_t MaxSteps() const noexcept { return m_maxSteps; }
+    void SetMaxSteps(int64_t steps) noexcept;
+    // Instructions the running execution may still run (the budget when idle).
+    int64_t StepsLeft() const noexcept { return m_stepsLeft; }
+    // The memory limit in bytes: a top-level execution runs under a
+    // TMemoryGuard with it, and the heap is also measured every
+    // MemoryCheckInterval instructions for memory nobody charged.
+    int64_t MaxMemory() const noexcept { return m_maxMemory; }
+    void SetMaxMemory(int64_t bytes) noexcept;
+    static constexpr int MemoryCheckInterval = 1 << 16;
+
     // --- Registers ---
     int StackTop() const noexcept { return m_stackTop; }
     void SetStackTop(int top); // checked against the cell array
@@ -155,7 +173,12 @@ private:
     void RunPart(TSimplifiedCode* first, TSimplifiedCode* stop, int lo, int hi);
     void RunInitialization();
     void DebugChecks();
-    void UpdateDebugChecks() noexcept { m_debugChecks = m_stepPending || m_paused || m_callExecHook; }
+    void UpdateDebugChecks() noexcept
+    {
+        m_debugChecks = m_stepPending || m_paused || m_callExecHook || m_maxSteps > 0 || m_maxMemory > 0;
+    }
+    void CheckLimits();
+    [[noreturn]] void RaiseBudgetExhausted() const;
     bool ShouldWrap(const Exception& e);
     [[noreturn]] void RaiseWrapped(const Exception& e);
     [[noreturn]] void RaiseTooDeep();
@@ -218,6 +241,10 @@ private:
     int m_exceptDepth = 0;
     int m_nesting = 0;
     int m_entryDepth = 0;
+    int64_t m_maxSteps = 0;
+    int64_t m_stepsLeft = 0;
+    int64_t m_maxMemory = 0;
+    int m_memoryCountdown = MemoryCheckInterval;
 
     QString m_lastExceptionMessage;
     int m_lastExceptionHelpContext = 0;

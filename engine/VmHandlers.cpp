@@ -9,6 +9,7 @@
 #include "engine/ScriptOwner.h"
 #include "engine/VirtualMachine.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/MemoryGuard.h"
 #include "host/rtl/VariantConversions.h"
 
 #include <algorithm>
@@ -328,7 +329,10 @@ struct TluMachineOps {
         Need(vm, 2);
         Variant& a = vm.m_cells[vm.m_stackTop - 1];
         const Variant& b = vm.m_cells[vm.m_stackTop];
-        a = Variant(VarToText(a) + VarToText(b));
+        const QString left = VarToText(a);
+        const QString right = VarToText(b);
+        ChargeScriptText(left.size() + right.size());
+        a = Variant(left + right);
         --vm.m_stackTop;
     }
     template <typename Combine>

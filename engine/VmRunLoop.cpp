@@ -5,6 +5,7 @@
 #include "engine/Instruction.h"
 #include "engine/Script.h"
 #include "engine/VirtualMachine.h"
+#include "host/rtl/MemoryGuard.h"
 
 #include <exception>
 #include <new>
@@ -174,6 +175,8 @@ void TluVirtualMachine::DebugChecks()
 {
     if (m_halting)
         return;
+    if (m_maxSteps > 0 || m_maxMemory > 0)
+        CheckLimits();
     if (m_stepPending) {
         const int row = m_next ? m_next->Row() : -1;
         if (row != m_stepLine) {
@@ -186,6 +189,25 @@ void TluVirtualMachine::DebugChecks()
     if (m_callExecHook && OnExecHook)
         OnExecHook(*this);
     UpdateDebugChecks();
+}
+
+// The instruction budget and the memory limit, after each instruction while
+// either is set. An exhausted budget stays exhausted: every instruction after
+// it raises again, so handlers and loops around a try block cannot go on.
+void TluVirtualMachine::CheckLimits()
+{
+    if (m_maxSteps > 0 && --m_stepsLeft < 0)
+        RaiseBudgetExhausted();
+    if (m_maxMemory > 0 && --m_memoryCountdown <= 0) {
+        m_memoryCountdown = MemoryCheckInterval;
+        if (TMemoryGuard* guard = ActiveMemoryGuard())
+            guard->Check();
+    }
+}
+
+void TluVirtualMachine::RaiseBudgetExhausted() const
+{
+    throw Exception(QStringLiteral("Instruction budget of %1 steps exhausted").arg(m_maxSteps));
 }
 
 // Whether an exception reaching a run loop becomes a runtime error with the

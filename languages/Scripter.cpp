@@ -10,6 +10,8 @@
 #include "languages/PascalScript.h"
 #include "languages/ScripterLibrary.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 VELMORA_IMPLEMENT_CLASS(TluCustomScripter)
@@ -111,7 +113,32 @@ TluCustomScripter::~TluCustomScripter()
 
 TluScript& TluCustomScripter::AddScript()
 {
-    return m_scripts.Add(m_scriptFactory(*this));
+    TluScript& script = m_scripts.Add(m_scriptFactory(*this));
+    ApplyLimits(script);
+    return script;
+}
+
+// --- Limits ---
+
+void TluCustomScripter::ApplyLimits(TluScript& script) const
+{
+    TluVirtualMachine& machine = script.CurrentMachine();
+    machine.SetMaxSteps(m_maxSteps);
+    machine.SetMaxMemory(m_maxMemory);
+}
+
+void TluCustomScripter::SetMaxSteps(int64_t steps)
+{
+    m_maxSteps = std::max<int64_t>(steps, 0);
+    for (int i = 0; i < m_scripts.Count(); ++i)
+        ApplyLimits(m_scripts.At(i));
+}
+
+void TluCustomScripter::SetMaxMemory(int64_t bytes)
+{
+    m_maxMemory = std::max<int64_t>(bytes, 0);
+    for (int i = 0; i < m_scripts.Count(); ++i)
+        ApplyLimits(m_scripts.At(i));
 }
 
 void TluCustomScripter::DeleteScript(TluScript* script)

@@ -111,6 +111,15 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     bool SaveCompiledCode() const noexcept { return m_saveCompiledCode; }
     void SetSaveCompiledCode(bool on) noexcept { m_saveCompiledCode = on; }
 
+    // --- Limits of every execution of the scripter's scripts (0: off, the default) ---
+    // Set on the machine of every script, also of scripts added later (units
+    // loaded by `uses` included). MaxSteps is the instruction budget, MaxMemory
+    // the limit in bytes on the texts and arrays a run creates.
+    int64_t MaxSteps() const noexcept { return m_maxSteps; }
+    void SetMaxSteps(int64_t steps);
+    int64_t MaxMemory() const noexcept { return m_maxMemory; }
+    void SetMaxMemory(int64_t bytes);
+
     // --- Forwarding to the default script and its machine ---
     // Each raises the internal error "Default script is not available" when
     // there is no default script.
@@ -196,6 +205,7 @@ private:
     void AnnounceLibrary(TluScripterLibrary& library, const QString& name, bool asDefaultInstance);
     void WithdrawLibrary(TluScripterLibrary& library);
     void ClearOtherScripts(const TluScript* except);
+    void ApplyLimits(TluScript& script) const;
 
     ScriptFactory m_scriptFactory;
     TluClassRegistry m_registry;
@@ -212,6 +222,8 @@ private:
     TEventSetMode m_eventSetMode = esReplaceEvent;
     TEventUnsetMode m_eventUnsetMode = euReplaceNil;
     bool m_saveCompiledCode = false;
+    int64_t m_maxSteps = 0;
+    int64_t m_maxMemory = 0;
     bool m_destroying = false;
     int m_compilingUnits = 0;
     int m_maxNestedUnits = 1000;

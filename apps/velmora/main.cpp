@@ -8,6 +8,7 @@
 #include "engine/Script.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FormatSettings.h"
+#include "host/rtl/MemoryGuard.h"
 #include "host/rtl/TextFile.h"
 #include "languages/Scripter.h"
 #include "libraries/LibraryFramework.h"
@@ -24,7 +25,8 @@ using namespace velmora;
 
 enum ExitStatus { kSuccess = 0, kRuntimeError = 1, kCompileError = 2 };
 
-const char kUsage[] = "usage: velmora run FILE      compile and run a script unit\n"
+const char kUsage[] = "usage: velmora run [--max-steps N] [--max-memory SIZE] FILE\n"
+                      "                             compile and run a script unit\n"
                       "       velmora check FILE    compile only and report errors\n"
                       "       velmora --help        describe the commands\n";
 
@@ -34,6 +36,13 @@ const char kHelp[] =
     "  velmora run FILE      compile the script unit FILE and run it\n"
     "  velmora check FILE    compile FILE only and report the first error\n"
     "  velmora --help        show this text\n"
+    "\n"
+    "Options of run, given before FILE:\n"
+    "  --max-steps N         stop the script with a runtime error after N\n"
+    "                        instructions\n"
+    "  --max-memory SIZE     stop the script with the runtime error \"Out of\n"
+    "                        memory\" when its texts and arrays would take more\n"
+    "                        than SIZE bytes (suffix K, M or G: 65536K, 256M, 1G)\n"
     "\n"
     "FILE is a Pascal-syntax unit (.psc). Units named in its uses clause are\n"
     "looked up as UNIT.psc in FILE's directory, then in the current directory.\n"
@@ -108,7 +117,43 @@ void ConfigureUnits(TluScripter& scripter, const QFileInfo& file)
     options.UseScriptFiles = true;
 }
 
-int RunFile(const QString& path, bool run)
+// Limits of the run (0: none).
+struct RunLimits {
+    int64_t maxSteps = 0;
+    int64_t maxMemory = 0;
+};
+
+// Reads "--max-steps N" and "--max-memory SIZE" from the front of args and
+// leaves the rest; false (after a message) for a bad or unknown option.
+bool ParseRunOptions(QStringList& args, RunLimits& limits)
+{
+    while (!args.isEmpty() && args.front().startsWith(QStringLiteral("--"))) {
+        const QString option = args.takeFirst();
+        const bool steps = option == QStringLiteral("--max-steps");
+        if (!steps && option != QStringLiteral("--max-memory")) {
+            PrintRunnerError(QStringLiteral("unknown option \"%1\"").arg(option));
+            return false;
+        }
+        const QString value = args.isEmpty() ? QString() : args.takeFirst();
+        if (steps) {
+            bool ok = false;
+            limits.maxSteps = value.toLongLong(&ok);
+            if (!ok || limits.maxSteps <= 0) {
+                PrintRunnerError(QStringLiteral("--max-steps needs a positive number of instructions"));
+                return false;
+            }
+        } else {
+            limits.maxMemory = ParseByteSize(value);
+            if (limits.maxMemory <= 0) {
+                PrintRunnerError(QStringLiteral("--max-memory needs a size such as 65536K, 256M or 1G"));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int RunFile(const QString& path, bool run, const RunLimits& limits = {})
 {
     const QFileInfo info(path);
     if (info.suffix().compare(QStringLiteral("bsc"), Qt::CaseInsensitive) == 0) {
@@ -121,6 +166,8 @@ int RunFile(const QString& path, bool run)
 
     TluScripter scripter(nullptr);
     ConfigureUnits(scripter, info);
+    scripter.SetMaxSteps(limits.maxSteps);
+    scripter.SetMaxMemory(limits.maxMemory);
     TluScript& script = *scripter.DefaultScript();
     script.SetUnitName(info.completeBaseName());
     script.SetSourceText(source);
@@ -169,8 +216,16 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stdout);
         return kSuccess;
     }
-    if ((command == QStringLiteral("run") || command == QStringLiteral("check")) && args.size() == 3)
-        return RunFile(args[2], command == QStringLiteral("run"));
+    if (command == QStringLiteral("check") && args.size() == 3)
+        return RunFile(args[2], false);
+    if (command == QStringLiteral("run") && args.size() >= 3) {
+        QStringList rest = args.mid(2);
+        RunLimits limits;
+        if (!ParseRunOptions(rest, limits))
+            return kCompileError;
+        if (rest.size() == 1)
+            return RunFile(rest.front(), true, limits);
+    }
     if (!command.isEmpty() && command != QStringLiteral("run") && command != QStringLiteral("check"))
         PrintRunnerError(QStringLiteral("unknown command \"%1\"").arg(command));
     std::fputs(kUsage, stderr);

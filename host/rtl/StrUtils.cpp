@@ -1,5 +1,7 @@
 #include "host/rtl/StrUtils.h"
 
+#include "host/rtl/MemoryGuard.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
@@ -213,10 +215,13 @@ QString StringReplace(const QString& text, const QString& oldPattern, const QStr
     const Qt::CaseSensitivity sensitivity = (flags & rfIgnoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QString result;
     qsizetype from = 0;
+    const qsizetype growth = newPattern.size() - oldPattern.size();
     while (true) {
         const qsizetype found = text.indexOf(oldPattern, from, sensitivity);
         if (found < 0)
             break;
+        if (growth > 0)
+            ChargeScriptText(growth);
         result += QStringView(text).mid(from, found - from);
         result += newPattern;
         from = found + oldPattern.size();
@@ -251,6 +256,7 @@ void Insert(const QString& source, QString& text, qsizetype index)
         index = 1;
     if (index > text.size())
         index = text.size() + 1;
+    ChargeScriptText(text.size() + source.size());
     text.insert(index - 1, source);
 }
 
@@ -263,7 +269,10 @@ qsizetype Pos(const QString& sub, const QString& text)
 
 QString StringOfChar(QChar c, qsizetype count)
 {
-    return count > 0 ? QString(count, c) : QString();
+    if (count <= 0)
+        return QString();
+    ChargeScriptText(count);
+    return QString(count, c);
 }
 
 } // namespace velmora

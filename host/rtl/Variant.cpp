@@ -3,14 +3,55 @@
 #include "host/rtl/Variant.h"
 
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/MemoryGuard.h"
 #include "host/rtl/VariantDetail.h"
 
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
 using namespace variant_detail;
+
+namespace {
+
+// Frees an array body whose last reference went. Freeing the arrays nested
+// in it from inside its destructor would nest once per level, and a chain of
+// a million arrays each holding the next would overflow the native stack. So
+// every nested array first gets a reference from a work list, the parent's
+// destructor only drops the elements' references, and the list's references
+// are dropped afterwards: an array that dies then is freed by this loop.
+void FreeArrayBody(VariantArray* root) noexcept
+{
+    std::vector<VariantArray*> pending;
+    VariantArray* array = root;
+    while (array) {
+        if (array->elementType == varVariant) {
+            for (Variant& element : array->elements) {
+                auto* nested = const_cast<VariantArray*>(element.ArrayData());
+                if (!nested)
+                    continue;
+                try {
+                    pending.push_back(nested);
+                } catch (const std::bad_alloc&) {
+                    continue; // no room for the list: this one is freed the nested way
+                }
+                ++nested->refCount;
+            }
+        }
+        delete array;
+        array = nullptr;
+        while (!array && !pending.empty()) {
+            VariantArray* nested = pending.back();
+            pending.pop_back();
+            if (--nested->refCount == 0)
+                array = nested;
+        }
+    }
+}
+
+} // namespace
 
 Variant::Variant(const QString& text) : m_type(varUString)
 {
@@ -77,7 +118,7 @@ void Variant::Release() noexcept
     } else if ((type & varArray) && !(type & varByRef)) {
         VariantArray* array = m_payload.array;
         if (--array->refCount == 0)
-            delete array;
+            FreeArrayBody(array);
     }
     m_payload.i64 = 0;
 }
@@ -110,6 +151,8 @@ void Variant::AppendText(const Variant& text)
 {
     if (!IsText() || !text.IsText())
         RaiseInvalidOp();
+    if (ActiveMemoryGuard())
+        ChargeScriptText(text.RawText().size());
     if (&text == this) {
         const QString copy = text.m_payload.text;
         m_payload.text.append(copy);

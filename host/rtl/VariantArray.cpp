@@ -2,6 +2,7 @@
 // row-major order, shared on copy and copied on the first write while shared.
 // The array accessors see through by-reference values to the array they name.
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/MemoryGuard.h"
 #include "host/rtl/Variant.h"
 #include "host/rtl/VariantDetail.h"
 
@@ -95,6 +96,7 @@ VariantArray::VariantArray(const std::vector<VarArrayBound>& bounds, VarType ele
     if (!IsValidElementType(elementType))
         RaiseArrayCreate();
     const int64_t count = CheckedElementCount(bounds);
+    ChargeScriptMemory(count * int64_t(sizeof(Variant)));
     elements.assign(size_t(count), InitialElement(elementType));
 }
 
@@ -185,6 +187,7 @@ Variant& Variant::ArrayAt(const int* indexes, int count)
         RaiseBadIndex();
     if (array->refCount > 1) {
         // Shared with another value: this one gets its own copy before the write.
+        ChargeScriptMemory(int64_t(array->elements.size()) * int64_t(sizeof(Variant)));
         auto* copy = new VariantArray(*array);
         copy->refCount = 1;
         --array->refCount;

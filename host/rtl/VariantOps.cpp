@@ -3,6 +3,7 @@
 // chains. Integer results that overflow widen (Integer → Int64 → Double)
 // rather than wrap; floating results that overflow raise.
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/MemoryGuard.h"
 #include "host/rtl/Variant.h"
 #include "host/rtl/VariantDetail.h"
 
@@ -258,6 +259,8 @@ Variant Concatenate(const Variant& a, const Variant& b)
         kind = b.Type();
     else if (b.IsEmpty() || a.Type() == b.Type())
         kind = a.Type();
+    if (ActiveMemoryGuard() && !a.IsEmpty() && !b.IsEmpty())
+        ChargeScriptText(a.RawText().size() + b.RawText().size());
     const QString text = a.IsEmpty() ? b.RawText() : b.IsEmpty() ? a.RawText() : a.RawText() + b.RawText();
     if (kind == varString)
         return Variant::FromString(text);

@@ -128,6 +128,20 @@ TEST(EngineAllocations, RunningLongerAllocatesNothingMore)
     EXPECT_GT(AllocationsDuring([] { EXPECT_EQ(QString::number(12345).size(), 5); }), 0);
 }
 
+// The instruction budget and the memory limit are checked between
+// instructions without allocating.
+TEST(EngineAllocations, LimitsAllocateNothingPerInstruction)
+{
+    ScriptFixture f(EmitLoop);
+    f.vm().SetMaxSteps(int64_t(1) << 40);
+    f.vm().SetMaxMemory(int64_t(1) << 40);
+    ASSERT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(5)).ToInt(), 5);
+    const long shortRun = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(10)); });
+    const long longRun = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Loop"), Variant(20000)); });
+    EXPECT_EQ(longRun, shortRun);
+    EXPECT_LT(f.vm().StepsLeft(), f.vm().MaxSteps()); // the budget was counted
+}
+
 // Make: returns a four-element array. Fill(n): arr := Make(); then n element
 // stores arr[i mod 4] := i. The returned array reaches arr without a second
 // reference, so no store copies it.
