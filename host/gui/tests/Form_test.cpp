@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -196,6 +197,23 @@ TEST_F(Forms, ActiveControlFollowsFocusAndDies)
     EXPECT_THROW(form->SetActiveControl(form), EInvalidOperation);
     edit->Free();
     EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+// The test support itself: a modal loop nobody ends fails the test after the
+// watchdog's time instead of stalling the run.
+TEST(Watchdog, AHangingModalLoopFailsInsteadOfStalling)
+{
+    static TForm* form = nullptr;
+    form = new TForm(nullptr);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            test::TQueuedSteps steps(200);
+            steps.Run([] { form->ShowModal(); });
+        },
+        "watchdog");
+    EXPECT_FALSE(form->Modal());
+    form->Free();
+    Application()->ResetTerminated();
 }
 
 } // namespace
