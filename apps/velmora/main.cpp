@@ -25,10 +25,10 @@ using namespace velmora;
 
 enum ExitStatus { kSuccess = 0, kRuntimeError = 1, kCompileError = 2 };
 
-const char kUsage[] = "usage: velmora run [--max-steps N] [--max-memory SIZE] FILE\n"
-                      "                             compile and run a script unit\n"
+const char kUsage[] = "usage: velmora run FILE      compile and run a script unit\n"
                       "       velmora check FILE    compile only and report errors\n"
-                      "       velmora --help        describe the commands\n";
+                      "       velmora --help        describe the commands\n"
+                      "run takes --max-steps N and --max-memory SIZE before FILE\n";
 
 const char kHelp[] =
     "Velmora command-line runner\n"
