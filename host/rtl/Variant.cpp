@@ -53,44 +53,70 @@ void FreeArrayBody(VariantArray* root) noexcept
 
 } // namespace
 
-Variant::Variant(const QString& text) : m_type(varUString)
+Variant::Variant(const QString& text) : m_type(varEmpty)
 {
-    new (&m_payload.text) QString(text);
+    AdoptText(QString(text));
+    m_type = varUString;
 }
 
-Variant::Variant(QString&& text) noexcept : m_type(varUString)
+Variant::Variant(QString&& text) : m_type(varEmpty)
 {
-    new (&m_payload.text) QString(std::move(text));
+    AdoptText(std::move(text));
+    m_type = varUString;
 }
 
-Variant::Variant(const char* text) : m_type(varUString)
+Variant::Variant(const char* text) : m_type(varEmpty)
 {
-    new (&m_payload.text) QString(QString::fromUtf8(text));
+    AdoptText(QString::fromUtf8(text));
+    m_type = varUString;
 }
 
-void Variant::CopyFrom(const Variant& other)
+void Variant::AdoptText(QString&& text)
 {
-    const uint16_t type = other.m_type;
+    // The first character's offset must fit its 16 bits: a text far into its
+    // block (after removals at the front) moves to a block of its own.
+    if (text.data_ptr().d && text.data_ptr().freeSpaceAtBegin() >= kRawText)
+        text = QString(text.constData(), text.size());
+    QString::DataPointer& taken = text.data_ptr();
+    if (taken.size > qsizetype(UINT32_MAX))
+        throw std::bad_alloc();
+    if (!taken.d && taken.ptr) {
+        // Characters QString does not own (a literal or raw data) stay where they are.
+        m_textOffset = kRawText;
+        m_payload.rawText = taken.ptr;
+    } else {
+        m_textOffset = uint16_t(taken.freeSpaceAtBegin());
+        m_payload.textData = taken.d;
+    }
+    m_textSize = uint32_t(taken.size);
+    // The storage belongs to this value now.
+    taken.d = nullptr;
+    taken.ptr = nullptr;
+    taken.size = 0;
+}
+
+QString Variant::TakeText() noexcept
+{
+    auto* data = static_cast<TextData_t*>(m_textOffset == kRawText ? nullptr : m_payload.textData);
+    QString text(QArrayDataPointer<char16_t>(data, const_cast<char16_t*>(TextData()), qsizetype(m_textSize)));
+    m_type = varEmpty;
+    m_payload.i64 = 0;
+    return text;
+}
+
+void Variant::ShareManaged() noexcept
+{
+    const uint16_t type = m_type;
     if (IsTextKind(type)) {
-        new (&m_payload.text) QString(other.m_payload.text);
+        if (m_textOffset != kRawText && m_payload.textData)
+            m_payload.textData->ref();
     } else if (type == varDispatch || type == varUnknown) {
-        m_payload.intf = other.m_payload.intf;
         if (m_payload.intf)
             m_payload.intf->AddRef();
-    } else if (other.IsArray()) {
-        m_payload.array = other.m_payload.array;
+    } else if ((type & varArray) && !(type & varByRef)) {
         ++m_payload.array->refCount;
-    } else {
-        // By-reference values and the remaining scalar kinds copy their word.
-        m_payload.i64 = other.m_payload.i64;
     }
-    m_type = type;
-}
-
-void Variant::MoveTextFrom(Variant& other) noexcept
-{
-    new (&m_payload.text) QString(std::move(other.m_payload.text));
-    other.m_payload.text.~QString();
+    // By-reference values and the remaining scalar kinds are their bits.
 }
 
 void Variant::AssignSlow(const Variant& other)
@@ -111,7 +137,8 @@ void Variant::Release() noexcept
     const uint16_t type = m_type;
     m_type = varEmpty;
     if (IsTextKind(type)) {
-        m_payload.text.~QString();
+        if (m_textOffset != kRawText && m_payload.textData && !m_payload.textData->deref())
+            TextData_t::deallocate(m_payload.textData);
     } else if (type == varDispatch || type == varUnknown) {
         if (m_payload.intf)
             m_payload.intf->Release();
@@ -143,8 +170,7 @@ void Variant::Swap(Variant& other) noexcept
 
 bool Variant::SharesText(const Variant& other) const noexcept
 {
-    return IsText() && other.IsText() && m_payload.text.constData() == other.m_payload.text.constData() &&
-           m_payload.text.size() == other.m_payload.text.size();
+    return IsText() && other.IsText() && TextData() == other.TextData() && m_textSize == other.m_textSize;
 }
 
 void Variant::AppendText(const Variant& text)
@@ -152,13 +178,21 @@ void Variant::AppendText(const Variant& text)
     if (!IsText() || !text.IsText())
         RaiseInvalidOp();
     if (ActiveMemoryGuard())
-        ChargeScriptText(text.RawText().size());
-    if (&text == this) {
-        const QString copy = text.m_payload.text;
-        m_payload.text.append(copy);
-    } else {
-        m_payload.text.append(text.m_payload.text);
+        ChargeScriptText(qsizetype(text.m_textSize));
+    // Appending a text to itself copies it first: the storage may move as it grows.
+    const QString self = &text == this ? text.RawText() : QString();
+    const QStringView appended = &text == this ? QStringView(self) : text.TextView();
+    const uint16_t type = m_type;
+    QString grown = TakeText();
+    try {
+        grown.append(appended);
+    } catch (...) {
+        AdoptText(std::move(grown));
+        m_type = type;
+        throw;
     }
+    AdoptText(std::move(grown));
+    m_type = type;
 }
 
 Variant Variant::Null()

@@ -3,10 +3,13 @@
 // OLE Automation codes plus the host's 8-bit (256) and Unicode (258) string
 // kinds, the array flag 0x2000 and the by-reference flag 0x4000.
 //
-// Layout: a 16-bit kind and one payload word. Texts are QString (shared on
-// copy); arrays and interfaces are reference counted and shared on copy, and
-// an array is copied on its first write while shared. A by-reference value
-// points at another Variant cell and never owns it.
+// Layout: 16 bytes, a 16-bit kind, a text's offset and length, and one
+// payload word. Texts hold QString's shared storage (shared on copy) by its
+// block address, the first character's offset in the block and the length,
+// so a text costs no more room than a number; arrays and interfaces are
+// reference counted and shared on copy, and an array is copied on its first
+// write while shared. A by-reference value points at another Variant cell
+// and never owns it.
 
 #include <QString>
 #include <cstdint>
@@ -83,9 +86,9 @@ public:
     Variant(int value) noexcept : m_type(varInteger) { m_payload.i64 = value; }
     Variant(int64_t value) noexcept : m_type(varInt64) { m_payload.i64 = value; }
     Variant(double value) noexcept : m_type(varDouble) { m_payload.d = value; }
-    Variant(bool value) noexcept : m_type(varBoolean) { m_payload.i64 = 0; m_payload.b = value; }
+    Variant(bool value) noexcept : m_type(varBoolean) { m_payload.i64 = value ? 1 : 0; }
     Variant(const QString& text); // varUString
-    Variant(QString&& text) noexcept;
+    Variant(QString&& text);
     Variant(const char* text); // UTF-8, varUString
     Variant(Currency value) noexcept : m_type(varCurrency) { m_payload.i64 = value.scaled; }
 
@@ -94,37 +97,28 @@ public:
     // out-of-line path that manages their sharing.
     Variant(const Variant& other)
     {
-        if (IsPlainKind(other.m_type)) {
-            m_type = other.m_type;
-            m_payload.i64 = other.m_payload.i64;
-        } else {
-            CopyFrom(other);
-        }
+        CopyBits(other);
+        if (!IsPlainKind(other.m_type))
+            ShareManaged();
     }
+    // Every kind moves by its bits: the moved-from value is left Empty.
     Variant(Variant&& other) noexcept
     {
-        if (IsTextKind(other.m_type))
-            MoveTextFrom(other);
-        else
-            m_payload.i64 = other.m_payload.i64;
-        m_type = other.m_type;
+        CopyBits(other);
         other.m_type = varEmpty;
     }
     Variant& operator=(const Variant& other)
     {
-        if (IsPlainKind(m_type) && IsPlainKind(other.m_type)) {
-            m_type = other.m_type;
-            m_payload.i64 = other.m_payload.i64;
-        } else if (this != &other) {
+        if (IsPlainKind(m_type) && IsPlainKind(other.m_type))
+            CopyBits(other);
+        else if (this != &other)
             AssignSlow(other);
-        }
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept
     {
-        if (IsPlainKind(m_type) && !IsTextKind(other.m_type)) {
-            m_type = other.m_type;
-            m_payload.i64 = other.m_payload.i64;
+        if (IsPlainKind(m_type)) {
+            CopyBits(other);
             other.m_type = varEmpty;
         } else if (this != &other) {
             MoveAssignSlow(other);
@@ -183,7 +177,10 @@ public:
     float RawSingle() const noexcept { return m_payload.f; }
     Currency RawCurrency() const noexcept { return Currency{m_payload.i64}; }
     bool RawBool() const noexcept { return m_payload.b; }
-    const QString& RawText() const noexcept { return m_payload.text; }
+    // A text kind's text (a shared copy) and a view of it (valid while this
+    // value holds it).
+    QString RawText() const noexcept;
+    QStringView TextView() const noexcept { return QStringView(TextData(), qsizetype(m_textSize)); }
     IInterface* RawInterface() const noexcept { return m_payload.intf; }
 
     // Host (OLE Automation) conversions; raise EVariantTypeCastError,
@@ -244,10 +241,21 @@ public:
     }
 
 private:
+    using TextData_t = QTypedArrayData<char16_t>;
+    // m_textOffset of a text whose characters QString does not own (literal
+    // or raw data): the payload then points at the characters themselves.
+    static constexpr uint16_t kRawText = 0xFFFF;
+
+    void CopyBits(const Variant& other) noexcept
+    {
+        m_type = other.m_type;
+        m_textOffset = other.m_textOffset;
+        m_textSize = other.m_textSize;
+        m_payload.i64 = other.m_payload.i64;
+    }
+    // After a bit copy of a managed value: takes this copy's share.
+    void ShareManaged() noexcept;
     void Release() noexcept;
-    // Copy construction for the managed kinds; *this holds no value yet.
-    void CopyFrom(const Variant& other);
-    void MoveTextFrom(Variant& other) noexcept;
     void AssignSlow(const Variant& other);
     void MoveAssignSlow(Variant& other) noexcept;
     // The value with its kind code replaced and its payload kept: the From*
@@ -255,18 +263,31 @@ private:
     static Variant Retagged(Variant value, uint16_t type) noexcept;
     // A Dispatch or Unknown value that takes a reference to the object.
     static Variant HoldingInterface(IInterface* object, uint16_t type) noexcept;
+    // Takes over a QString's storage (the text kind is set by the caller).
+    void AdoptText(QString&& text);
+    // Gives the storage back as a QString; this value is left Empty.
+    QString TakeText() noexcept;
+    const char16_t* TextData() const noexcept
+    {
+        if (m_textOffset == kRawText)
+            return m_payload.rawText;
+        if (!m_payload.textData)
+            return nullptr;
+        return TextData_t::dataStart(m_payload.textData, alignof(TextData_t::AlignmentDummy)) + m_textOffset;
+    }
 
     uint16_t m_type;
+    uint16_t m_textOffset = 0; // text kinds: first character's offset in the block, or kRawText
+    uint32_t m_textSize = 0;   // text kinds: length in UTF-16 units
     union Payload {
-        Payload() noexcept : i64(0) {}
-        ~Payload() {}
         int32_t i32;
         int64_t i64;
         uint64_t u64;
         double d;
         float f;
         bool b;
-        QString text;
+        QArrayData* textData;     // text kinds: the shared block (null for a null text)
+        const char16_t* rawText;  // text kinds with kRawText
         VariantArray* array;
         IInterface* intf;
         Variant* ref;
@@ -274,6 +295,18 @@ private:
 
     friend class VariantArray;
 };
+
+static_assert(sizeof(Variant) == 16, "a Variant is a kind word and a payload word");
+
+inline QString Variant::RawText() const noexcept
+{
+    if (!IsText())
+        return QString();
+    auto* data = static_cast<TextData_t*>(m_textOffset == kRawText ? nullptr : m_payload.textData);
+    QArrayDataPointer<char16_t> pointer(data, const_cast<char16_t*>(TextData()), qsizetype(m_textSize));
+    pointer.ref();
+    return QString(std::move(pointer));
+}
 
 // The body of a variant array: bounds per dimension and the elements in
 // row-major order (last index varies fastest), reference counted.

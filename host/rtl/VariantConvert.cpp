@@ -191,7 +191,7 @@ QString Variant::ToString() const
     case varOleStr:
     case varString:
     case varUString:
-        return v.m_payload.text;
+        return v.RawText();
     default:
         RaiseTypeCast(v.m_type, varString);
     }
@@ -238,7 +238,7 @@ bool Variant::ToBool() const
     case varOleStr:
     case varString:
     case varUString:
-        if (auto word = ParseBooleanWord(v.m_payload.text))
+        if (auto word = ParseBooleanWord(v.RawText()))
             return *word;
         return TextToDouble(v, varBoolean) != 0;
     default:
@@ -254,7 +254,7 @@ double Variant::ToDate() const
 {
     const Variant& v = DerefAll();
     if (v.IsText()) {
-        if (auto date = ParseDateTime(v.m_payload.text))
+        if (auto date = ParseDateTime(v.RawText()))
             return *date;
         RaiseTypeCast(v.m_type, varDate);
     }
@@ -327,7 +327,7 @@ Variant Variant::AsType(VarType type) const
     case varString:
     case varUString:
         if (v.IsText())
-            return WithText(type, v.m_payload.text);
+            return WithText(type, v.RawText());
         return WithText(type, v.ToString());
     case varDispatch:
     case varUnknown:

@@ -601,8 +601,8 @@ VarRelation VarCompare(const Variant& left, const Variant& right)
         return a.RawInterface() == b.RawInterface() ? VarRelation::Equal : VarRelation::NotEqual;
     }
     if (IsTextOrEmpty(a) && IsTextOrEmpty(b)) {
-        const QStringView x = a.IsText() ? QStringView(a.RawText()) : QStringView();
-        const QStringView y = b.IsText() ? QStringView(b.RawText()) : QStringView();
+        const QStringView x = a.IsText() ? a.TextView() : QStringView();
+        const QStringView y = b.IsText() ? b.TextView() : QStringView();
         return Relation(x.compare(y, Qt::CaseSensitive), 0);
     }
     return CompareNumbers(ToComparable(a, b), ToComparable(b, a));
