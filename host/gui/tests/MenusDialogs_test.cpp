@@ -11,6 +11,11 @@
 #include "host/rtl/tests/QStringPrint.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -291,6 +296,64 @@ TEST(Dialogs, TheConsoleServiceReadsAnswersFromItsInput)
     std::fclose(in);
     std::fclose(out);
     EXPECT_NE(QString::fromLocal8Bit(output).indexOf(QStringLiteral("Confirm: Save?")), -1);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The program's service: real Qt dialogs, answered by queued steps.
+class QtDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = SetUiService(CreateQtUiService()); }
+    void TearDown() override { SetUiService(std::move(m_previous)); }
+    std::unique_ptr<TUiService> m_previous;
+};
+
+TEST_F(QtDialogs, MessageBoxesAnswerWithTheButtonClicked)
+{
+    QString caption, text;
+    int buttons = 0;
+    TModalResult result = mrNone;
+    test::TQueuedSteps steps;
+    steps.Then([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        buttons = int(box->buttons().size());
+        box->button(QMessageBox::No)->click();
+    });
+    steps.Run([&] { result = MessageDlg(QStringLiteral("Save changes?"), mtConfirmation, mbYesNoCancel, 0); });
+    EXPECT_EQ(result, mrNo);
+    EXPECT_EQ(caption, u"Confirm");
+    EXPECT_EQ(text, u"Save changes?");
+    EXPECT_EQ(buttons, 3);
+}
+
+TEST_F(QtDialogs, FileDialogsReturnTheChosenFileWithTheDefaultExtension)
+{
+    QTemporaryDir dir;
+    TSaveDialog dialog(nullptr);
+    dialog.SetInitialDir(dir.path());
+    dialog.SetFilter(QStringLiteral("Units|*.psc"));
+    dialog.SetDefaultExt(QStringLiteral("psc"));
+    QStringList filters;
+    test::TQueuedSteps steps;
+    steps.Then([&] {
+        auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(fileDialog, nullptr);
+        filters = fileDialog->nameFilters();
+        fileDialog->selectFile(dir.filePath(QStringLiteral("unit1")));
+        QMetaObject::invokeMethod(fileDialog, "accept");
+    });
+    bool accepted = false;
+    steps.Run([&] { accepted = dialog.Execute(); });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(filters, QStringList{"Units (*.psc)"});
+    EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), u"unit1.psc");
 }
 
 } // namespace
