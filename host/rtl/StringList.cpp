@@ -3,6 +3,7 @@
 #include "host/rtl/ComponentFiler.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/Stream.h"
+#include "host/rtl/StrUtils.h"
 #include "host/rtl/TextFile.h"
 
 #include <QFile>
@@ -37,20 +38,6 @@ QStringList SplitLines(const QString& text)
     if (start < length)
         lines.append(text.mid(start));
     return lines;
-}
-
-QString QuoteItem(const QString& item, QChar quote)
-{
-    QString quoted;
-    quoted.reserve(item.size() + 2);
-    quoted += quote;
-    for (const QChar c : item) {
-        if (c == quote)
-            quoted += quote;
-        quoted += c;
-    }
-    quoted += quote;
-    return quoted;
 }
 
 } // namespace
@@ -235,7 +222,7 @@ QString TStrings::DelimitedText() const
         });
         if (i > 0)
             text += m_delimiter;
-        text += needsQuotes ? QuoteItem(item, m_quoteChar) : item;
+        text += needsQuotes ? AnsiQuotedStr(item, m_quoteChar) : item;
     }
     return text;
 }
