@@ -1,0 +1,1 @@
+while True do begin end;

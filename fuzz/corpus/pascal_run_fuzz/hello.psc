@@ -1,0 +1,4 @@
+program Hello;
+begin
+  ShowMessage('Hello from Velmora!');
+end.

@@ -1,0 +1,31 @@
+// Host access: a registered class, a default instance, class references,
+// is and as.
+Widget.Caption := 'hello';
+ShowMessage(Widget.Caption);
+Caption := 'direct';
+ShowMessage(Caption);
+ShowMessage(Widget.Caption);
+Count := 5;
+Grow(3);
+Bump;
+ShowMessage(Total);
+ShowMessage(Widget.Total);
+ShowMessage(Describe('<'));
+ShowMessage(Describe('<', '>'));
+a := 1;
+b := 2;
+Swap(a, b);
+ShowMessage(a);
+ShowMessage(b);
+w := TPasWidget.Make('made');
+ShowMessage(w.Caption);
+ShowMessage(w is TPasWidget);
+ShowMessage(Widget is TPasGadget);
+Widget.Buddy := w;
+ShowMessage(Widget.Buddy.Caption);
+ShowMessage(Widget.Partner.Caption);
+v := w as TPasWidget;
+ShowMessage(v.Caption);
+c := TPasWidget;
+ShowMessage(w is c);
+ShowMessage(TPasWidget(w).Describe('cast '));
