@@ -70,7 +70,7 @@ void LengthFunction(TluVirtualMachine& machine)
 void ChrFunction(TluVirtualMachine& machine)
 {
     const auto code = char16_t(uint32_t(GetInputArgAsInteger(machine, 0)) & 0xFFFF);
-    ReturnOutputArg(machine, Variant(QString(QChar(code))));
+    ReturnOutputArg(machine, Variant::FromChar(code));
 }
 
 // Ord: the code of a text's first character (0 for the empty text). An

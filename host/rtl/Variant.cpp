@@ -121,15 +121,21 @@ void Variant::ShareManaged() noexcept
 
 void Variant::AssignSlow(const Variant& other)
 {
-    // Copy first: other may live inside the array that *this releases.
+    // Share first: other may live inside the array that *this releases.
     Variant copy(other);
-    Swap(copy);
+    if (!IsPlainKind(m_type))
+        Release();
+    CopyBits(copy);
+    copy.m_type = varEmpty;
 }
 
 void Variant::MoveAssignSlow(Variant& other) noexcept
 {
     Variant taken(std::move(other));
-    Swap(taken);
+    if (!IsPlainKind(m_type))
+        Release();
+    CopyBits(taken);
+    taken.m_type = varEmpty;
 }
 
 void Variant::Release() noexcept
@@ -152,7 +158,7 @@ void Variant::Release() noexcept
 
 void Variant::Clear() noexcept
 {
-    if (m_type >= varOleStr)
+    if (!IsPlainKind(m_type))
         Release();
     m_type = varEmpty;
     m_payload.i64 = 0;
@@ -275,6 +281,33 @@ Variant Variant::FromString(const QString& text)
 Variant Variant::FromOleStr(const QString& text)
 {
     return Retagged(text, varOleStr);
+}
+
+namespace {
+
+// The characters of codes 0 to 255, for one-character texts without storage of their own.
+struct Latin1Characters {
+    char16_t codes[256];
+    constexpr Latin1Characters() : codes{}
+    {
+        for (int i = 0; i < 256; ++i)
+            codes[i] = char16_t(i);
+    }
+};
+constexpr Latin1Characters kLatin1Characters;
+
+} // namespace
+
+Variant Variant::FromChar(char16_t code)
+{
+    if (code >= 256)
+        return Variant(QString(QChar(code)));
+    Variant v;
+    v.m_textOffset = kRawText;
+    v.m_textSize = 1;
+    v.m_payload.rawText = &kLatin1Characters.codes[code];
+    v.m_type = varUString;
+    return v;
 }
 
 Variant Variant::FromDispatch(IInterface* object)

@@ -125,7 +125,11 @@ public:
         }
         return *this;
     }
-    ~Variant() { if (m_type >= varOleStr) Release(); }
+    ~Variant()
+    {
+        if (!IsPlainKind(m_type))
+            Release();
+    }
 
     // Named constructors for the kinds without a natural C++ type.
     static Variant Null();
@@ -141,6 +145,9 @@ public:
     static Variant FromError(int32_t code);
     static Variant FromString(const QString& text); // 8-bit string kind 256
     static Variant FromOleStr(const QString& text); // kind 8
+    // A one-character text (kind 258). Codes below 256 use characters the
+    // process holds once, so making, copying and dropping one allocates nothing.
+    static Variant FromChar(char16_t code);
     static Variant FromDispatch(IInterface* object); // kind 9, takes a reference
     static Variant FromUnknown(IInterface* object); // kind 13, takes a reference
     // A reference to another cell (kind 0x400C). The target must outlive every use.

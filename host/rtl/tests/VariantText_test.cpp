@@ -52,6 +52,21 @@ TEST(VariantText, EveryFormOfQStringComesBackUnchanged)
     }
 }
 
+TEST(VariantText, OneCharacterTextsOfEveryCode)
+{
+    for (const char16_t code : {char16_t(0), char16_t('A'), char16_t(0xE4), char16_t(0xFF), char16_t(0x100), char16_t(0x20AC)}) {
+        const Variant text = Variant::FromChar(code);
+        EXPECT_EQ(text.Type(), varUString);
+        EXPECT_EQ(text.RawText(), QString(QChar(code)));
+        Variant grown = text;
+        grown.AppendText(Variant(QStringLiteral("!")));
+        EXPECT_EQ(grown.RawText(), QString(QChar(code)) + u'!');
+        EXPECT_EQ(text.RawText().size(), 1);
+    }
+    // Codes below 256 share their characters.
+    EXPECT_TRUE(Variant::FromChar(u'x').SharesText(Variant::FromChar(u'x')));
+}
+
 TEST(VariantText, AValueIsTwoWords)
 {
     EXPECT_EQ(sizeof(Variant), 16u);
