@@ -82,9 +82,16 @@ TControl::TControl(TComponent* owner) : TComponent(owner), m_font(std::make_uniq
     WindowProc = [this](TMessage& message) { WndProc(message); };
 }
 
+void TControl::DetachWidgetEvents()
+{
+    if (m_filter)
+        m_filter->Detach();
+}
+
 TControl::~TControl()
 {
     ReleaseReferences();
+    DetachWidgetEvents();
     if (m_parent)
         SetParent(nullptr);
     m_actionLink.reset();

@@ -211,6 +211,9 @@ protected:
     void ParentFontChanged();
     void ParentColorChanged();
 
+    // From the start of destruction on, the widget's events no longer reach us.
+    void DetachWidgetEvents();
+
     // Initial values for subclass constructors (no side effects).
     void SetVisibleField(bool visible) { m_visible = visible; }
     void SetColorField(TColor color) { m_color = color; }

@@ -33,7 +33,7 @@ bool TControlEventFilter::IsInputWidget(QObject* object, bool keys) const
 
 bool TControlEventFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_control || !watched->isWidgetType())
+    if (!m_control || !watched->isWidgetType() || m_control->HasState(csDestroying))
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     const bool isMain = widget == m_control->Widget();

@@ -92,6 +92,7 @@ TCustomForm::TCustomForm(TComponent* owner)
 TCustomForm::~TCustomForm()
 {
     ReleaseReferences();
+    DetachWidgetEvents();
     if (!m_destroyFired) {
         m_destroyFired = true;
         GuardedCall([this] { OnDestroy(this); });

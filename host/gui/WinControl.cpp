@@ -19,6 +19,10 @@ TWinControl::~TWinControl()
     // Child controls die with their parent, as in the host library; each
     // leaves its owner's list on the way.
     ReleaseReferences();
+    // Leaving the window moves the focus; no events of a dying control.
+    DetachWidgetEvents();
+    if (Parent())
+        SetParent(nullptr);
     ++m_alignDisabled;
     while (!m_controls.empty()) {
         TControl* child = m_controls.back();
@@ -69,8 +73,8 @@ void TWinControl::InsertControl(TControl* control)
 void TWinControl::RemoveControl(TControl* control)
 {
     std::erase(m_controls, control);
-    if (auto* win = dynamic_cast<TWinControl*>(control))
-        std::erase(m_tabList, win);
+    // By address: a control leaving from its destructor no longer casts to what it was.
+    std::erase_if(m_tabList, [control](TWinControl* win) { return static_cast<TControl*>(win) == control; });
     if (auto* form = ParentForm(); form && form != static_cast<TControl*>(control))
         form->ControlRemoved(control);
     Realign();

@@ -209,6 +209,12 @@ TEST_F(Controls, FocusFiresEnterAndExit)
     EXPECT_TRUE(second->Focused());
     second->SetEnabled(false);
     EXPECT_THROW(second->SetFocus(), EInvalidOperation);
+    second->SetEnabled(true);
+    second->SetFocus();
+    events.clear();
+    // A dying form fires no focus events at its controls.
+    form.reset();
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(Controls, TimersStartStopAndSurviveTheirOwnFree)

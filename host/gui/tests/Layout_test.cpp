@@ -201,5 +201,22 @@ TEST_F(Layout, TheSplitterResizesTheControlBeforeIt)
     EXPECT_EQ(left->Width(), 30);
 }
 
+TEST_F(Layout, TabOrderIsThePlaceInTheParentsTabList)
+{
+    std::vector<TPanel*> panels;
+    for (int i = 0; i < 3; ++i)
+        panels.push_back(Add(form.get(), alNone, Bounds(0, 30 * i, 50, 20)));
+    EXPECT_EQ(panels[2]->TabOrder(), 2);
+    panels[2]->SetTabOrder(0);
+    EXPECT_EQ(panels[2]->TabOrder(), 0);
+    EXPECT_EQ(panels[0]->TabOrder(), 1);
+    EXPECT_EQ(form->TabList(), (std::vector<TWinControl*>{panels[2], panels[0], panels[1]}));
+    panels[0]->SetTabOrder(99);
+    EXPECT_EQ(panels[0]->TabOrder(), 2) << "clamped to the last place";
+    EXPECT_EQ(form->TabOrder(), -1) << "a form has no place";
+    panels[2]->Free();
+    EXPECT_EQ(panels[1]->TabOrder(), 0);
+}
+
 } // namespace
 } // namespace velmora
