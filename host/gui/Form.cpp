@@ -91,12 +91,14 @@ TCustomForm::TCustomForm(TComponent* owner)
 
 TCustomForm::~TCustomForm()
 {
-    ReleaseReferences();
-    DetachWidgetEvents();
     if (!m_destroyFired) {
         m_destroyFired = true;
         GuardedCall([this] { OnDestroy(this); });
     }
+    // As Free does: the form and what it owns are marked as dying, so no
+    // handler runs for a control that is about to go.
+    Destroying();
+    DetachWidgetEvents();
     if (m_modalLoop)
         m_modalLoop->quit();
     Screen()->RemoveForm(this);

@@ -24,6 +24,9 @@ TWinControl::~TWinControl()
     if (Parent())
         SetParent(nullptr);
     ++m_alignDisabled;
+    // The children go too: none of them takes the focus or fires on the way.
+    for (TControl* child : m_controls)
+        child->Destroying();
     while (!m_controls.empty()) {
         TControl* child = m_controls.back();
         child->Free();

@@ -141,6 +141,13 @@ TEST_F(Forms, ShowAndCreateEventsAndShowModalOnAVisibleForm)
     EXPECT_THROW(form->ShowModal(), EInvalidOperation);
     form->Free();
     EXPECT_EQ(events, (std::vector<QString>{"create", "show", "destroy"}));
+
+    // A form deleted outright fires OnDestroy too, once.
+    int destroyed = 0;
+    auto other = std::make_unique<TForm>(nullptr);
+    other->OnDestroy = [&](TObject*) { ++destroyed; };
+    other.reset();
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(Forms, AFormFreedInsideItsModalLoopEndsTheLoop)
