@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,26 +67,17 @@ bool TControlEventFilter::eventFilter(QObject* watched, QEvent* event)
         return eaten;
     }
     case QEvent::FocusIn:
-        if ((isMain || IsInputWidget(watched, true)) && !m_hasFocus) {
-            m_hasFocus = true;
+        // Entering a control is leaving the one entered before: the form
+        // fires both, so another window taking the focus and giving it back
+        // is neither an exit nor an entry.
+        if (isMain || IsInputWidget(watched, true))
             if (auto* win = dynamic_cast<TWinControl*>(m_control))
                 GuardedCall([&] {
                     if (TCustomForm* form = win->ParentForm(); form && form != win)
-                        form->FocusChanged(win);
-                    win->DoEnter();
+                        form->ControlEntered(win);
+                    else if (!form)
+                        win->DoEnter();
                 });
-        }
-        return false;
-    case QEvent::FocusOut:
-        if (isMain || IsInputWidget(watched, true)) {
-            QWidget* focus = QApplication::focusWidget();
-            const bool stillOurs = focus && (focus == m_control->Widget() || IsInputWidget(focus, true));
-            if (m_hasFocus && !stillOurs) {
-                m_hasFocus = false;
-                if (auto* win = dynamic_cast<TWinControl*>(m_control))
-                    GuardedCall([&] { win->DoExit(); });
-            }
-        }
         return false;
     case QEvent::ContextMenu:
         if (TPopupMenu* menu = m_control->PopupMenu()) {

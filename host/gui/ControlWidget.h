@@ -35,7 +35,6 @@ private:
     TControl* m_control;
     std::vector<std::pair<QPointer<QWidget>, std::pair<bool, bool>>> m_inputWidgets;
     bool m_pressedInside = false;
-    bool m_hasFocus = false;
     bool m_resending = false;
 };
 

@@ -399,6 +399,20 @@ void TCustomForm::FocusChanged(TWinControl* control)
         control->FreeNotification(this);
 }
 
+void TCustomForm::ControlEntered(TWinControl* control)
+{
+    auto* previous = static_cast<TWinControl*>(m_enteredControl.GetObject());
+    if (previous == control)
+        return;
+    m_enteredControl = TWeakRefBase(control);
+    FocusChanged(control);
+    TWeakRef<TWinControl> alive(control);
+    if (previous && !previous->HasState(csDestroying))
+        previous->DoExit();
+    if (alive && !control->HasState(csDestroying))
+        control->DoEnter();
+}
+
 void TCustomForm::ControlRemoved(TControl* control)
 {
     if (m_activeControl && (m_activeControl == control ||

@@ -105,6 +105,9 @@ public:
     // The main menu's and the action lists' shortcuts; true when one fired.
     virtual bool IsShortCut(uint16_t key, TShiftState shift);
     void FocusChanged(TWinControl* control);
+    // A control of the form got the focus: the one entered before exits,
+    // this one enters (nothing when it is the same).
+    void ControlEntered(TWinControl* control);
     void ControlRemoved(TControl* control);
     void Activate();
     void Deactivate();
@@ -148,6 +151,7 @@ private:
     TFormStyle m_formStyle = fsNormal;
     TWindowState m_windowState = wsNormal;
     TWinControl* m_activeControl = nullptr;
+    TWeakRefBase m_enteredControl;
     TMainMenu* m_menu = nullptr;
     bool m_keyPreview = false;
     TModalResult m_modalResult = mrNone;
