@@ -44,12 +44,16 @@ QMessageBox::Icon QtIcon(TMsgDlgType type)
     }
 }
 
+// The dialogs have no parent window: a form freed while its question is open
+// would take a child dialog with it, in the middle of the dialog's own loop.
+constexpr QWidget* kNoParent = nullptr;
+
 class TQtUiService final : public TUiService {
 public:
     TModalResult ShowMessageBox(const TMessageRequest& request) override
     {
         QMessageBox box(QtIcon(request.type), request.caption, request.text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+                        kNoParent);
         std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
         for (int b = mbYes; b <= mbClose; ++b) {
             const auto button = TMsgDlgBtn(b);
@@ -73,7 +77,7 @@ public:
     {
         bool ok = false;
         const QString text =
-            QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+            QInputDialog::getText(kNoParent, caption, prompt, QLineEdit::Normal, value, &ok);
         if (ok)
             value = text;
         return ok;
@@ -81,7 +85,7 @@ public:
 
     bool ExecuteFileDialog(TFileDialogRequest& request) override
     {
-        QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
+        QFileDialog dialog(kNoParent, request.title, request.initialDir);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         // The overwrite question is asked by the save dialog component itself.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -107,7 +111,7 @@ public:
 
     bool ChooseColor(TColor& color) override
     {
-        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), QApplication::activeWindow());
+        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), kNoParent);
         if (!chosen.isValid())
             return false;
         color = QColorToColor(chosen);
@@ -117,7 +121,7 @@ public:
     bool ChooseFont(TFont& font) override
     {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), QApplication::activeWindow());
+        const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), kNoParent);
         if (ok)
             font.SetFromQFont(chosen);
         return ok;

@@ -333,6 +333,24 @@ TEST_F(QtDialogs, MessageBoxesAnswerWithTheButtonClicked)
     EXPECT_EQ(buttons, 3);
 }
 
+TEST_F(QtDialogs, AFormFreedWhileItsQuestionIsOpenDoesNotTakeTheDialogAlong)
+{
+    auto* form = new TForm(nullptr);
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    TModalResult result = mrNone;
+    test::TQueuedSteps steps;
+    steps.Then([&] { form->Free(); })
+        .Then([&] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); })
+        .Then([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "the question is still open";
+            box->button(QMessageBox::Ok)->click();
+        });
+    steps.Run([&] { result = MessageDlg(QStringLiteral("Still there?"), mtInformation, TMsgDlgButtons{mbOK}, 0); });
+    EXPECT_EQ(result, mrOk);
+}
+
 TEST_F(QtDialogs, FileDialogsReturnTheChosenFileWithTheDefaultExtension)
 {
     QTemporaryDir dir;
