@@ -3,6 +3,7 @@
 // default extensions and the overwrite question.
 #include "GuiTestSupport.h"
 
+#include "host/gui/ActnList.h"
 #include "host/gui/Application.h"
 #include "host/gui/Dialogs.h"
 #include "host/gui/Form.h"
@@ -113,6 +114,39 @@ TEST(Menus, ItemTreesRadioItemsAndQtActions)
     view->Free();
     EXPECT_EQ(menu->Items()->Count(), 0);
     EXPECT_EQ(form->ComponentCount(), 1) << "the sub-items went with their parent";
+}
+
+TEST(Menus, ItemsLinkedToActionsTakeTheirStateAndExecuteThem)
+{
+    auto owner = std::make_unique<TForm>(nullptr);
+    auto* list = new TActionList(owner.get());
+    auto* action = new TAction(owner.get());
+    action->SetActionList(list);
+    action->SetCaption(QStringLiteral("&Wrap lines"));
+    action->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+W")));
+    action->SetAutoCheck(true);
+    int executed = 0;
+    action->OnExecute = [&](TObject*) { ++executed; };
+    auto* item = new TMenuItem(owner.get());
+    item->SetAction(action);
+    EXPECT_EQ(item->Caption(), u"&Wrap lines");
+    EXPECT_EQ(item->ShortCut(), scCtrl | 'W');
+    item->Click();
+    EXPECT_EQ(executed, 1);
+    EXPECT_TRUE(action->Checked()) << "the action checks itself";
+    EXPECT_TRUE(item->Checked()) << "and its item follows";
+    action->SetEnabled(false);
+    EXPECT_FALSE(item->QtAction()->isEnabled());
+    item->Click();
+    EXPECT_EQ(executed, 1) << "a disabled action does not run";
+    // List-level OnExecute handles first.
+    action->SetEnabled(true);
+    list->OnExecute = [](TBasicAction*, bool& handled) { handled = true; };
+    item->Click();
+    EXPECT_EQ(executed, 1);
+    action->Free();
+    EXPECT_EQ(item->Action(), nullptr) << "the link goes with the action";
+    item->Click();
 }
 
 TEST(Menus, AutoCheckItemsToggleBeforeTheirClick)
