@@ -103,8 +103,9 @@ void TApplication::Terminate()
 
 void TApplication::ProcessMessages()
 {
+    // Widgets waiting for deletion are left to Qt: a handler calling this may
+    // be running inside the very widget that its control's Free gave up.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TApplication::HandleMessage()

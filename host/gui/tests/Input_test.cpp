@@ -327,6 +327,15 @@ TEST_F(Input, FreeingAButtonInItsOwnOnClickDoesNotCrash)
     EXPECT_EQ(mouseUps, 0) << "a freed control gets no more events";
     EXPECT_EQ(form->ControlCount(), 2);
     test::ProcessEvents();
+    // Freeing and then processing messages inside the same handler is safe too.
+    auto* second = new TButton(form.get());
+    second->SetParent(form.get());
+    second->OnClick = [](TObject* sender) {
+        static_cast<TButton*>(sender)->Free();
+        Application()->ProcessMessages();
+    };
+    QTest::mouseClick(second->Widget(), Qt::LeftButton);
+    EXPECT_EQ(form->ControlCount(), 2);
     // The same for a panel freed by its mouse press, and for an edit by its key.
     panel->OnMouseDown = [](TObject* sender, TMouseButton, TShiftState, int, int) {
         static_cast<TPanel*>(sender)->Free();
