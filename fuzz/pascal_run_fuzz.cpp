@@ -26,8 +26,9 @@ namespace {
 
 // Instructions per run: enough for loops of a few thousand rounds.
 constexpr int64_t FuzzMaxSteps = 200000;
-// Bytes of texts and arrays per run.
-constexpr int64_t FuzzMaxMemory = 64 << 20;
+// Bytes of texts and arrays per run: small, so that a script doubling a
+// text reaches the limit quickly even with the sanitizers' bookkeeping.
+constexpr int64_t FuzzMaxMemory = 16 << 20;
 
 class SilentUiService : public TScriptUiService {
 public:

@@ -58,6 +58,8 @@ const TFormatSettings& CommaSettings()
     return settings;
 }
 
+constexpr double LargestFifteenDigitDouble = 1.79769313486231e308;
+
 const VarType ConversionKinds[] = {varEmpty, varNull, varSmallint, varInteger, varSingle, varDouble,
                                    varCurrency, varDate, varOleStr, varError, varBoolean, varVariant,
                                    varShortInt, varByte, varWord, varLongWord, varInt64, varUInt64,
@@ -163,7 +165,9 @@ void CheckRoundTrips(int64_t bits, double number, const TFormatSettings& setting
     Check(StrToInt(IntToStr(small)) == small, "IntToStr/StrToInt", IntToStr(small));
     Check(StrToInt(QStringLiteral("0x") + IntToHex(small, 8)) == small, "IntToHex/StrToInt", IntToHex(small, 8));
 
-    if (std::isfinite(number)) {
+    // Fifteen digits round the largest doubles up past the largest double
+    // ("1.79769313486232E308"), a text that reads as an overflow.
+    if (std::fabs(number) <= LargestFifteenDigitDouble) {
         const QString text = FloatToStr(number, settings);
         double back = 0;
         Check(TryStrToFloat(text, back, settings), "FloatToStr text reads back", text);
