@@ -365,7 +365,7 @@ void TluVirtualMachine::Link()
             break;
         }
     }
-    FuseInstructions(code.First());
+    FuseInstructions(m_script, code.First());
     m_script.SetLinked(true);
     m_linkByIndex = true;
 }

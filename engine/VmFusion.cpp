@@ -13,11 +13,13 @@
 
 #include "engine/Instruction.h"
 #include "engine/MachineOps.h"
+#include "engine/Script.h"
 #include "engine/VirtualMachine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -164,6 +166,122 @@ bool Comparison(const Variant& a, const Variant& b, bool& result)
     return true;
 }
 
+// --- Expression programs ---
+//
+// A run of local and constant pushes and arithmetic or comparison operators
+// that together leave one value, followed by an inStoreVar, a conditional
+// jump (after a comparison) or nothing, becomes one program: the operands
+// are evaluated as plain Integer / Double / Boolean numbers on a small
+// private stack, and only the final value is stored, tested or pushed. The
+// program changes nothing until its last step, so when any step meets a
+// value outside its fast path, the single instructions run from the start.
+
+enum class XOp : uint8_t { Local, Integer, Float, Add, Sub, Mul, Slash, Div, Mod, NE, GE, LE, EQ, GT, LT };
+enum class XEnd : uint8_t { Push, Store, IfFalse, IfTrue };
+
+struct XStep {
+    XOp op;
+    uint8_t opcode;     // the record's opcode when linked: a breakpoint patch changes it
+    bool check = false; // the record starts a source row, so a breakpoint may patch it
+    int32_t arg = 0;    // local index or integer constant
+    double number = 0;  // float constant
+    const TSimplifiedCode* source = nullptr;
+};
+
+struct XValue {
+    enum Kind : uint8_t { Int, Dbl, Bool } kind;
+    int32_t i;
+    double d;
+};
+
+class TluExprProgram final : public IInterface {
+public:
+    static constexpr int kMaxDepth = 16;
+    std::vector<XStep> steps;
+    XEnd end = XEnd::Push;
+    int32_t storeIndex = 0;              // XEnd::Store: the local
+    bool checkLast = false;              // the ending record starts a source row
+    const TSimplifiedCode* last = nullptr; // the sequence's last record (the store or jump, or the last step)
+    int maxDepth = 0;                    // cells the single instructions would push at most
+};
+
+double AsDouble(const XValue& v)
+{
+    return v.kind == XValue::Dbl ? v.d : double(v.i);
+}
+
+// a := a op b on the program's stack, as the operator handlers compute it for
+// Integer and Double operands; false when the handler would do anything else.
+// One function per operator, so each step dispatches once.
+inline bool Numbers(const XValue& a, const XValue& b)
+{
+    return a.kind != XValue::Bool && b.kind != XValue::Bool;
+}
+
+inline bool FloatResult(XValue& a, double result)
+{
+    if (!std::isfinite(result))
+        return false;
+    a.kind = XValue::Dbl;
+    a.d = result;
+    return true;
+}
+
+template <bool Add>
+inline bool AddOrSub(XValue& a, const XValue& b)
+{
+    if (a.kind == XValue::Int && b.kind == XValue::Int) {
+        int32_t result;
+        if (Add ? __builtin_add_overflow(a.i, b.i, &result) : __builtin_sub_overflow(a.i, b.i, &result))
+            return false;
+        a.i = result;
+        return true;
+    }
+    if (!Numbers(a, b))
+        return false;
+    return FloatResult(a, Add ? AsDouble(a) + AsDouble(b) : AsDouble(a) - AsDouble(b));
+}
+
+inline bool Multiply(XValue& a, const XValue& b)
+{
+    return Numbers(a, b) && FloatResult(a, AsDouble(a) * AsDouble(b));
+}
+
+inline bool Divide(XValue& a, const XValue& b)
+{
+    return Numbers(a, b) && AsDouble(b) != 0 && FloatResult(a, AsDouble(a) / AsDouble(b));
+}
+
+template <bool Quotient>
+inline bool IntegerDivide(XValue& a, const XValue& b)
+{
+    if (a.kind != XValue::Int || b.kind != XValue::Int || b.i == 0 || (Quotient && a.i == INT32_MIN && b.i == -1))
+        return false;
+    a.i = Quotient ? a.i / b.i : (b.i == -1 ? 0 : a.i % b.i);
+    return true;
+}
+
+template <typename Relation>
+inline bool Compare(XValue& a, const XValue& b, Relation relation)
+{
+    if (!Numbers(a, b))
+        return false;
+    const bool result = a.kind == XValue::Int && b.kind == XValue::Int ? relation(a.i, b.i)
+                                                                       : relation(AsDouble(a), AsDouble(b));
+    a.kind = XValue::Bool;
+    a.i = result;
+    return true;
+}
+
+Variant ToVariant(const XValue& v)
+{
+    switch (v.kind) {
+    case XValue::Int: return Variant(v.i);
+    case XValue::Dbl: return Variant(v.d);
+    default: return Variant(v.i != 0);
+    }
+}
+
 } // namespace
 
 struct TluFusedOps {
@@ -180,15 +298,17 @@ struct TluFusedOps {
         return uint64_t(cell) <= uint64_t(vm.m_dirtyTop) ? &vm.m_cells[cell] : nullptr;
     }
 
-    // The value a push instruction would push, without pushing it.
+    // The value a push instruction would push, without pushing it (an
+    // integer constant is made in scratch).
     template <Src S>
-    static const Variant* Pushed(VM& vm, const Ins& ins)
+    static const Variant* Pushed(VM& vm, const Ins& ins, Variant& scratch)
     {
         if constexpr (S == Src::Var) {
             const Variant* cell = LocalCell(vm, ins.IntArg);
             return cell ? &cell->Deref() : nullptr;
         } else {
-            return &ins.Constant;
+            scratch = Variant(ins.IntArg);
+            return &scratch;
         }
     }
 
@@ -262,16 +382,18 @@ struct TluFusedOps {
         Variant* aCell = nullptr;
         const Variant* a;
         const Variant* b;
+        Variant leftScratch;
+        Variant rightScratch;
         if constexpr (L == Src::Stack) {
             aCell = &vm.m_cells[top - stackOperands + 1];
             a = &aCell->Deref();
         } else {
-            a = Pushed<L>(vm, *leftIns);
+            a = Pushed<L>(vm, *leftIns, leftScratch);
         }
         if constexpr (R == Src::Stack)
             b = &vm.m_cells[top].Deref();
         else
-            b = Pushed<R>(vm, *rightIns);
+            b = Pushed<R>(vm, *rightIns, rightScratch);
         if (!a || !b)
             return Plain(vm, ins);
 
@@ -358,10 +480,11 @@ struct TluFusedOps {
         if (vm.m_debugChecks || var->Inst != inPushVar || add->Inst != inOperAdd || jump->Inst != inJump ||
             head->Inst != inStoreVar || !Room(vm, 2)) [[unlikely]]
             return Plain(vm, ins);
-        const Variant* value = Pushed<Src::Var>(vm, *var);
+        Variant scratch;
+        const Variant* value = Pushed<Src::Var>(vm, *var, scratch);
         Variant* x = LocalCell(vm, head->IntArg);
         Variant sum;
-        if (!value || !x || !Arithmetic<Op::Add>(ins.Constant, *value, sum))
+        if (!value || !x || !Arithmetic<Op::Add>(Variant(ins.IntArg), *value, sum))
             return Plain(vm, ins);
         *x = std::move(sum);
         Continue(vm, *head->Next);
@@ -386,8 +509,9 @@ struct TluFusedOps {
         Ins* read = ins.Next;
         if (vm.m_debugChecks || read->Inst != inPushIdxVar || read->ByteArg != 1 || !Room(vm, 1)) [[unlikely]]
             return Plain(vm, ins);
-        const Variant* index = Pushed<Src::Var>(vm, ins);
-        const Variant* array = Pushed<Src::Var>(vm, *read);
+        Variant scratch;
+        const Variant* index = Pushed<Src::Var>(vm, ins, scratch);
+        const Variant* array = Pushed<Src::Var>(vm, *read, scratch);
         if (!index || !array || index->Type() != varInteger)
             return Plain(vm, ins);
         const Variant* element = array->ArrayElement1(index->RawInt());
@@ -395,6 +519,125 @@ struct TluFusedOps {
             return Plain(vm, ins);
         PushResult(vm, Variant(*element));
         vm.m_next = read->Next;
+    }
+
+    static void Expression(VM& vm, Ins& ins)
+    {
+        const auto* program = static_cast<const TluExprProgram*>(ins.Constant.RawInterface());
+        if (vm.m_debugChecks || !Room(vm, program->maxDepth)) [[unlikely]]
+            return Plain(vm, ins);
+        XValue stack[TluExprProgram::kMaxDepth];
+        int depth = 0;
+        for (const XStep& step : program->steps) {
+            if (step.check && step.source->Inst != step.opcode) [[unlikely]]
+                return Plain(vm, ins);
+            switch (step.op) {
+            case XOp::Local: {
+                const Variant* cell = LocalCell(vm, step.arg);
+                if (!cell)
+                    return Plain(vm, ins);
+                const Variant& value = cell->Deref();
+                if (value.Type() == varInteger)
+                    stack[depth++] = XValue{XValue::Int, value.RawInt(), 0};
+                else if (value.Type() == varDouble)
+                    stack[depth++] = XValue{XValue::Dbl, 0, value.RawDouble()};
+                else
+                    return Plain(vm, ins);
+                break;
+            }
+            case XOp::Integer:
+                stack[depth++] = XValue{XValue::Int, step.arg, 0};
+                break;
+            case XOp::Float:
+                stack[depth++] = XValue{XValue::Dbl, 0, step.number};
+                break;
+            case XOp::Add:
+                if (!AddOrSub<true>(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::Sub:
+                if (!AddOrSub<false>(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::Mul:
+                if (!Multiply(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::Slash:
+                if (!Divide(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::Div:
+                if (!IntegerDivide<true>(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::Mod:
+                if (!IntegerDivide<false>(stack[depth - 2], stack[depth - 1]))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::NE:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x != y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::GE:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x >= y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::LE:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x <= y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::EQ:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x == y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::GT:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x > y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            case XOp::LT:
+                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x < y; }))
+                    return Plain(vm, ins);
+                --depth;
+                break;
+            }
+        }
+        const XValue& result = stack[0];
+        const TSimplifiedCode* last = program->last;
+        switch (program->end) {
+        case XEnd::Store: {
+            Variant* x = LocalCell(vm, program->storeIndex);
+            if (!x || (program->checkLast && last->Inst != inStoreVar))
+                return Plain(vm, ins);
+            *x = ToVariant(result);
+            vm.m_next = last->Next;
+            return;
+        }
+        case XEnd::IfFalse:
+        case XEnd::IfTrue: {
+            if (result.kind != XValue::Bool ||
+                (program->checkLast && last->Inst != (program->end == XEnd::IfFalse ? inJumpIfFalse : inJumpIfTrue)))
+                return Plain(vm, ins);
+            const bool jump = program->end == XEnd::IfFalse ? result.i == 0 : result.i != 0;
+            vm.m_next = jump ? last->Target : last->Next;
+            return;
+        }
+        case XEnd::Push:
+            PushResult(vm, ToVariant(result));
+            vm.m_next = last->Next;
+            return;
+        }
     }
 
     // inPush… value; inPushVar i; inStoreIdxVar a (one index): the element
@@ -407,12 +650,16 @@ struct TluFusedOps {
         if (vm.m_debugChecks || indexIns->Inst != inPushVar || store->Inst != inStoreIdxVar || store->ByteArg != 1 ||
             !Room(vm, 2)) [[unlikely]]
             return Plain(vm, ins);
+        Variant scratch;
         const Variant* value;
         if constexpr (ValueOpcode == inPushVar)
-            value = Pushed<Src::Var>(vm, ins);
+            value = Pushed<Src::Var>(vm, ins, scratch);
+        else if constexpr (ValueOpcode == inPushInteger)
+            value = Pushed<Src::Int>(vm, ins, scratch);
         else
             value = &ins.Constant;
-        const Variant* index = Pushed<Src::Var>(vm, *indexIns);
+        Variant indexScratch;
+        const Variant* index = Pushed<Src::Var>(vm, *indexIns, indexScratch);
         Variant* variable = LocalCell(vm, store->IntArg);
         if (!value || !index || !variable || index->Type() != varInteger)
             return Plain(vm, ins);
@@ -671,13 +918,122 @@ bool Reachability::OutputReadOnce(const Ins& pushOutput, const Regions& regions)
     return true;
 }
 
+// The source row of a record, from its offset (or its packed position once
+// positions are resolved).
+class RowsOf {
+public:
+    explicit RowsOf(const TluScript& script) : m_script(script) {}
+    int operator()(const Ins* ins) const
+    {
+        if (m_script.PositionsResolved())
+            return ins->Row();
+        int row = 0;
+        int column = 0;
+        m_script.OffsetToRowCol(ins->SourcePos, row, column);
+        return row;
+    }
+
+private:
+    const TluScript& m_script;
+};
+
+XOp ExpressionOpOf(uint8_t opcode)
+{
+    switch (opcode) {
+    case inOperAdd: return XOp::Add;
+    case inOperSub: return XOp::Sub;
+    case inOperMul: return XOp::Mul;
+    case inOperSlash: return XOp::Slash;
+    case inOperDiv: return XOp::Div;
+    case inOperMod: return XOp::Mod;
+    case inOperNE: return XOp::NE;
+    case inOperGE: return XOp::GE;
+    case inOperLE: return XOp::LE;
+    case inOperEqual: return XOp::EQ;
+    case inOperGreater: return XOp::GT;
+    default: return XOp::LT;
+    }
+}
+
+bool IsExpressionOperator(uint8_t opcode)
+{
+    return (opcode >= inOperNE && opcode <= inOperAdd) || opcode == inOperSub || opcode == inOperMul ||
+           opcode == inOperSlash || opcode == inOperDiv || opcode == inOperMod;
+}
+
+// The longest expression program starting at ins that covers at least
+// minRecords records, or null.
+TluExprProgram* BuildExpression(const Ins& ins, const Regions& regions, const RowsOf& rows, int minRecords)
+{
+    std::vector<XStep> steps;
+    int depth = 0;
+    int maxDepth = 0;
+    size_t bestSteps = 0;
+    const Ins* bestLast = nullptr;
+    const Ins* previous = &ins;
+    for (const Ins* at = &ins; at && regions.Same(&ins, at); at = at->Next) {
+        XStep step{XOp::Local, at->Inst};
+        step.source = at;
+        if (at->Inst == inPushVar) {
+            step.arg = at->IntArg;
+        } else if (at->Inst == inPushInteger) {
+            step.op = XOp::Integer;
+            step.arg = at->IntArg;
+        } else if (at->Inst == inPushDouble) {
+            step.op = XOp::Float;
+            step.number = at->DoubleArg();
+        } else if (IsExpressionOperator(at->Inst) && depth >= 2) {
+            step.op = ExpressionOpOf(at->Inst);
+        } else {
+            break;
+        }
+        // A breakpoint patches the first record of a row: only such records can change.
+        step.check = at != &ins && rows(at) != rows(previous);
+        previous = at;
+        const bool push = step.op == XOp::Local || step.op == XOp::Integer || step.op == XOp::Float;
+        depth += push ? 1 : -1;
+        if (depth > TluExprProgram::kMaxDepth)
+            break;
+        maxDepth = std::max(maxDepth, depth);
+        steps.push_back(step);
+        if (depth == 1) {
+            bestSteps = steps.size();
+            bestLast = at;
+        }
+    }
+    if (!bestLast)
+        return nullptr;
+    steps.resize(bestSteps);
+    auto program = std::make_unique<TluExprProgram>();
+    program->last = bestLast;
+    const Ins* next = bestLast->Next;
+    const bool comparison = IsComparisonOpcode(bestLast->Inst);
+    int records = int(steps.size());
+    if (next && next->Inst == inStoreVar && regions.Same(&ins, next)) {
+        program->end = XEnd::Store;
+        program->storeIndex = next->IntArg;
+        program->last = next;
+        program->checkLast = rows(next) != rows(bestLast);
+        ++records;
+    } else if (next && comparison && (next->Inst == inJumpIfFalse || next->Inst == inJumpIfTrue) &&
+               regions.Same(&ins, next)) {
+        program->end = next->Inst == inJumpIfFalse ? XEnd::IfFalse : XEnd::IfTrue;
+        program->last = next;
+        program->checkLast = rows(next) != rows(bestLast);
+        ++records;
+    }
+    if (records < minRecords)
+        return nullptr;
+    program->steps = std::move(steps);
+    program->maxDepth = maxDepth;
+    return program.release();
+}
+
+// The pushed values of constant pushes, for the fused handlers to read.
 void PrepareConstants(Ins* first)
 {
     for (Ins* ins = first; ins; ins = ins->Next) {
         switch (ins->Inst) {
-        case inPushInteger:
-            ins->Constant = Variant(ins->IntArg);
-            break;
         case inPushConst:
             ins->Constant = ConstantOf(ins->ByteArg);
             break;
@@ -689,8 +1045,9 @@ void PrepareConstants(Ins* first)
 
 } // namespace
 
-void FuseInstructions(TSimplifiedCode* first)
+void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
 {
+    const RowsOf rows(script);
     const Regions regions(first);
     int count = 0;
     for (const Ins* ins = first; ins; ins = ins->Next)
@@ -701,6 +1058,16 @@ void FuseInstructions(TSimplifiedCode* first)
     for (Ins* ins = first; ins; ins = ins->Next) {
         if (TInstructionHandler handler = BinaryHandler(*ins, regions))
             ins->Handler = handler;
+    }
+    // Longer arithmetic than the binary handlers cover: whole expressions.
+    constexpr int kLongerThanBinary = 5;
+    for (Ins* ins = first; ins; ins = ins->Next) {
+        if (ins->Inst != inPushVar && ins->Inst != inPushInteger && ins->Inst != inPushDouble)
+            continue;
+        if (TluExprProgram* program = BuildExpression(*ins, regions, rows, kLongerThanBinary)) {
+            ins->Constant = Variant::FromUnknown(program);
+            ins->Handler = Ops::Expression;
+        }
     }
     for (Ins* ins = first; ins; ins = ins->Next) {
         const Ins* next = ins->Next;

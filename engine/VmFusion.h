@@ -12,7 +12,9 @@
 
 namespace velmora {
 
-// Rebinds the handlers of the linked code list that starts at first.
-void FuseInstructions(TSimplifiedCode* first);
+class TluScript;
+
+// Rebinds the handlers of the script's linked code list that starts at first.
+void FuseInstructions(const TluScript& script, TSimplifiedCode* first);
 
 } // namespace velmora

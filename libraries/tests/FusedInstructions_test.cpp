@@ -171,6 +171,23 @@ const FusionCase kCases[] = {
      "EluScripterRuntime: RUNTIME ERROR\nVariant or safe array index out of bounds when evaluating instruction "
      "PushIdxVar ($1,$1,$0,$0,'a').\n"
      "Stack content is: [Integer:3,Integer:4,UnicodeString:axc,...].\nSource position: 13,27"},
+    {"WholeExpressions",
+     R"(function F(a, b, c): Integer;
+        var x, t;
+        begin
+          x := a * 2 + b mod c - c div 2; ShowMessage(x);
+          x := (a + b) * (b - c) / 4; ShowMessage(x);
+          t := a + 1 < b * 2; ShowMessage(t);
+          if (a mod 2 = 0) then ShowMessage('even') else ShowMessage('odd');
+          if a + b + c > 10 then ShowMessage('big');
+          ShowMessage(a + b * c - 1);
+        end;
+        begin F(4, 7, 5); F(2.5, 7, 5); F(3, 2147483647, 1); F(1, 2, 0); end.)",
+     "8\n5.5\nTrue\neven\nbig\n38\n"
+     "5\n4.75\nTrue\neven\nbig\n36.5\n"
+     "6\n1.15292150460685E18\nTrue\nodd\nbig\n2147483649\n"
+     "EluScripterRuntime: RUNTIME ERROR\nDivision by zero when evaluating instruction OperMod ($0,$0,$0,$0,'').\n"
+     "Stack content is: [Integer:0,Integer:2,Double:2,Null...].\nSource position: 4,32"},
     {"StatementsInProtectedBlocks",
      R"(function F(n: Integer): Integer;
         var s, i: Integer;
