@@ -76,6 +76,7 @@ void TShape::Paint()
 
 TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner)
 {
+    SetParentColorField(true);
     SetBounds(0, 0, 105, 105);
 }
 

@@ -29,6 +29,8 @@ void TRadioGroup::Publish()
     PublishFont<TRadioGroup>();
     RegisterProperty<TRadioGroup>("Items", &TRadioGroup::Items, &TRadioGroup::SetItems);
     RegisterProperty<TRadioGroup>("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex).Default(-1);
+    // The group itself takes no focus; its buttons do.
+    RegisterProperty<TRadioGroup>("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false);
     RegisterProperty<TRadioGroup>("OnClick", &TControl::GetOnClick, &TControl::SetOnClick);
     RegisterProperty<TRadioGroup>("OnEnter", &TWinControl::GetOnEnter, &TWinControl::SetOnEnter);
     RegisterProperty<TRadioGroup>("OnExit", &TWinControl::GetOnExit, &TWinControl::SetOnExit);

@@ -11,6 +11,7 @@ VELMORA_IMPLEMENT_EVENT_TYPE(TCanResizeEvent, "Sender: TObject; var NewSize: Int
 
 TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner)
 {
+    SetParentColorField(true);
     SetBounds(0, 0, 3, 100);
     SetAlign(alLeft);
     SetCursor(crHSplit);

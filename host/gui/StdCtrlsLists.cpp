@@ -321,6 +321,7 @@ TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner)
     SetColorField(clWindow);
     auto* combo = new QComboBox();
     combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(8);
     InitWidget(combo);
     combo->setFocusPolicy(Qt::StrongFocus);
     m_items = std::make_unique<TComboBoxStrings>(combo, m_sorted);

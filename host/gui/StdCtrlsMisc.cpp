@@ -25,6 +25,7 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TWinControl(owner)
 {
     SetParentColorField(true);
     InitWidget(new QGroupBox());
+    SetTabStop(false);
     SetBounds(0, 0, 185, 105);
 }
 
@@ -228,6 +229,7 @@ TCustomStaticText::TCustomStaticText(TComponent* owner) : TWinControl(owner)
     auto* label = new QLabel();
     label->setTextFormat(Qt::PlainText);
     InitWidget(label);
+    SetTabStop(false);
     SetBounds(0, 0, 65, 17);
 }
 

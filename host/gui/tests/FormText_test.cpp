@@ -19,10 +19,12 @@
 #include "host/gui/StdCtrlsLabel.h"
 #include "host/gui/StdCtrlsLists.h"
 #include "host/gui/StdCtrlsMisc.h"
+#include "host/rtl/ComponentFiler.h"
 #include "host/rtl/ComponentReader.h"
 #include "host/rtl/ComponentWriter.h"
 #include "host/rtl/ObjectTextParser.h"
 #include "host/rtl/ObjectTextWriter.h"
+#include "host/rtl/RttiProperty.h"
 #include "host/rtl/Stream.h"
 #include "host/rtl/tests/QStringPrint.h"
 
@@ -357,6 +359,35 @@ TEST_F(FormText, EveryControlClassRoundTrips)
     EXPECT_EQ(Find<TPanel>(copy.get(), "Panel12")->PopupMenu(), copy->FindComponent(QStringLiteral("PopupMenu1")));
     EXPECT_EQ(Find<TImageList>(copy.get(), "ImageList1")->Count(), 1);
     EXPECT_EQ(Find<TAction>(copy.get(), "Action1")->ActionList(), copy->FindComponent(QStringLiteral("ActionList1")));
+}
+
+// A new control holds the defaults its class publishes, so a control nobody
+// changed writes nothing but its geometry and place.
+TEST_F(FormText, NewControlsHoldTheirPublishedDefaults)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    for (TClass cls : {TLabel::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TButton::StaticClass(),
+                       TCheckBox::StaticClass(), TRadioButton::StaticClass(), TListBox::StaticClass(),
+                       TComboBox::StaticClass(), TGroupBox::StaticClass(), TScrollBar::StaticClass(),
+                       TStaticText::StaticClass(), TPanel::StaticClass(), TBevel::StaticClass(),
+                       TShape::StaticClass(), TImage::StaticClass(), TPaintBox::StaticClass(),
+                       TRadioGroup::StaticClass(), TSplitter::StaticClass(), TSpeedButton::StaticClass(),
+                       TBitBtn::StaticClass(), TScrollBox::StaticClass(), TTimer::StaticClass(),
+                       TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass(),
+                       TImageList::StaticClass(), TActionList::StaticClass(), TAction::StaticClass(),
+                       TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TColorDialog::StaticClass(),
+                       TFontDialog::StaticClass()}) {
+        TComponent* component = CreateComponent(cls, form.get());
+        if (auto* control = dynamic_cast<TControl*>(component))
+            control->SetParent(form.get());
+        for (const TPropInfo* property : StreamPropertyOrder(cls)) {
+            if (property->ValueKind() != TPropValueKind::Ordinal || !property->HasDefault() ||
+                !property->IsStored(component))
+                continue;
+            EXPECT_EQ(property->GetOrdinal(component), property->Default())
+                << cls->ClassName().toStdString() << "." << property->Name().toStdString();
+        }
+    }
 }
 
 TEST_F(FormText, ABadTextLeavesTheFormAsItWas)
