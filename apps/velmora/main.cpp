@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -183,8 +184,13 @@ int RunFile(const QString& path, bool run, const RunLimits& limits = {})
         PrintError(QStringLiteral("Out of memory"));
         return kCompileError;
     }
-    if (!run)
-        return kSuccess;
+    if (!run) {
+        // A compile-only run is done: taking the compiled unit apart again
+        // would cost a tenth of the check, and nothing is left to write.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(kSuccess);
+    }
 
     try {
         scripter.Execute();
