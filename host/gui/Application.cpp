@@ -6,7 +6,6 @@
 #include "host/gui/Form.h"
 #include "host/gui/UiService.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -173,24 +172,59 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     return UiService()->ShowMessageBox(request);
 }
 
+namespace {
+
+// Schedules the idle work (OnIdle, action updates) after user input and,
+// for changes made by timers and code, every half second. Running it each
+// time the event loop is about to sleep would keep the loop awake for ever.
+class TIdleHook final : public QObject {
+public:
+    explicit TIdleHook(std::function<void()> idle) : m_idle(std::move(idle))
+    {
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Schedule(); });
+        m_timer.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    void Schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            GuardedCall(m_idle);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::WindowActivate:
+        case QEvent::Show: Schedule(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_idle;
+    QTimer m_timer;
+    bool m_scheduled = false;
+};
+
+} // namespace
+
 void TApplication::RegisterActionList(TCustomActionList* list)
 {
     m_actionLists.push_back(list);
-    if (!m_idleHook && qApp) {
-        // Actions update when the program has nothing else to do.
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-            m_idleHook = dispatcher;
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
-                if (m_idleScheduled)
-                    return;
-                m_idleScheduled = true;
-                QTimer::singleShot(0, [this] {
-                    m_idleScheduled = false;
-                    GuardedCall([this] { Idle(); });
-                });
-            });
-        }
-    }
+    if (!m_idleHook && QCoreApplication::instance())
+        m_idleHook = new TIdleHook([this] { Idle(); });
 }
 
 void TApplication::UnregisterActionList(TCustomActionList* list)

@@ -85,7 +85,6 @@ private:
     TCustomForm* m_mainForm = nullptr;
     bool m_terminated = false;
     bool m_showHint = true;
-    bool m_idleScheduled = false;
     std::vector<TCustomActionList*> m_actionLists;
     std::vector<QEventLoop*> m_loops;
     QObject* m_idleHook = nullptr;

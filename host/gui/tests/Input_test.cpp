@@ -13,6 +13,7 @@
 #include "host/gui/UiServiceRecording.h"
 #include "host/rtl/tests/QStringPrint.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -253,6 +254,27 @@ TEST_F(Input, ActionShortcutsAndLinkedControls)
     EXPECT_FALSE(button->Enabled()) << "the action's state reaches its client";
     QTest::keyClick(edit->Widget(), Qt::Key_F9);
     EXPECT_EQ(runs, 2) << "a disabled action does not execute";
+}
+
+TEST_F(Input, ActionsUpdateWhenTheProgramIdlesAfterInput)
+{
+    auto* list = new TActionList(form.get());
+    auto* action = new TAction(form.get());
+    action->SetActionList(list);
+    int updates = 0;
+    action->OnUpdate = [&](TObject*) { ++updates; };
+    int idles = 0;
+    Application()->OnIdle = [&](TObject*, bool&) { ++idles; };
+    QTest::keyClick(edit->Widget(), Qt::Key_A);
+    EXPECT_TRUE(test::WaitUntil([&] { return updates > 0; }, 3000, QStringLiteral("an action update")));
+    // Idling is no busy loop: a quiet event loop runs the idle work rarely.
+    idles = 0;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_LT(idles, 10);
+    Application()->OnIdle = TIdleEvent();
 }
 
 TEST_F(Input, ReturnAndEscapePressTheDefaultAndCancelButtons)
