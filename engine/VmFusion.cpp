@@ -73,9 +73,27 @@ bool IsIntOrDouble(uint16_t type)
     return type == varInteger || type == varDouble;
 }
 
-double NumberOf(const Variant& v)
+// An operand as the fast paths read it: the kind and both readings of the
+// payload word (only the one of the kind means anything).
+struct Num {
+    uint16_t type;
+    int32_t i;
+    double d;
+};
+
+[[gnu::always_inline]] inline Num NumOf(const Variant& v)
 {
-    return v.Type() == varDouble ? v.RawDouble() : double(v.RawInt());
+    return Num{v.Type(), v.RawInt(), v.RawDouble()};
+}
+
+[[gnu::always_inline]] inline Num NumOf(int32_t value)
+{
+    return Num{varInteger, value, 0};
+}
+
+[[gnu::always_inline]] inline double NumberOf(const Num& v)
+{
+    return v.type == varDouble ? v.d : double(v.i);
 }
 
 // The fast arithmetic of the operator handlers for Integer and Double
@@ -83,15 +101,13 @@ double NumberOf(const Variant& v)
 // Integer overflow that widens, a division by zero, a result that is not
 // finite and may raise): the caller then runs the single instructions.
 template <Op O>
-bool Arithmetic(const Variant& a, const Variant& b, Variant& out)
+[[gnu::always_inline]] inline bool Arithmetic(const Num& a, const Num& b, Variant& out)
 {
-    const uint16_t ta = a.Type();
-    const uint16_t tb = b.Type();
     if constexpr (O == Op::Add || O == Op::Sub) {
-        if (ta == varInteger && tb == varInteger) {
+        if (a.type == varInteger && b.type == varInteger) {
             int32_t result;
-            const bool overflow = O == Op::Add ? __builtin_add_overflow(a.RawInt(), b.RawInt(), &result)
-                                               : __builtin_sub_overflow(a.RawInt(), b.RawInt(), &result);
+            const bool overflow = O == Op::Add ? __builtin_add_overflow(a.i, b.i, &result)
+                                               : __builtin_sub_overflow(a.i, b.i, &result);
             if (overflow)
                 return false;
             out = Variant(result);
@@ -99,10 +115,10 @@ bool Arithmetic(const Variant& a, const Variant& b, Variant& out)
         }
     }
     if constexpr (O == Op::Div || O == Op::Mod) {
-        if (ta != varInteger || tb != varInteger)
+        if (a.type != varInteger || b.type != varInteger)
             return false;
-        const int32_t x = a.RawInt();
-        const int32_t y = b.RawInt();
+        const int32_t x = a.i;
+        const int32_t y = b.i;
         if (y == 0 || (O == Op::Div && x == INT32_MIN && y == -1))
             return false;
         if constexpr (O == Op::Div)
@@ -111,7 +127,7 @@ bool Arithmetic(const Variant& a, const Variant& b, Variant& out)
             out = Variant(y == -1 ? 0 : int32_t(x % y));
         return true;
     } else {
-        if (!IsIntOrDouble(ta) || !IsIntOrDouble(tb))
+        if (!IsIntOrDouble(a.type) || !IsIntOrDouble(b.type))
             return false;
         const double x = NumberOf(a);
         const double y = NumberOf(b);
@@ -136,10 +152,8 @@ bool Arithmetic(const Variant& a, const Variant& b, Variant& out)
 
 // Comparisons of Integer and Double operands; false for other kinds.
 template <Op O>
-bool Comparison(const Variant& a, const Variant& b, bool& result)
+[[gnu::always_inline]] inline bool Comparison(const Num& a, const Num& b, bool& result)
 {
-    const uint16_t ta = a.Type();
-    const uint16_t tb = b.Type();
     auto decide = [&result](auto x, auto y) {
         if constexpr (O == Op::NE)
             result = x != y;
@@ -154,11 +168,11 @@ bool Comparison(const Variant& a, const Variant& b, bool& result)
         else
             result = x < y;
     };
-    if (ta == varInteger && tb == varInteger) {
-        decide(a.RawInt(), b.RawInt());
+    if (a.type == varInteger && b.type == varInteger) {
+        decide(a.i, b.i);
         return true;
     }
-    if (!IsIntOrDouble(ta) || !IsIntOrDouble(tb))
+    if (!IsIntOrDouble(a.type) || !IsIntOrDouble(b.type))
         return false;
     // Every Integer is exact in a double; unordered values compare as the
     // variant comparison does (only <> holds).
@@ -298,18 +312,11 @@ struct TluFusedOps {
         return uint64_t(cell) <= uint64_t(vm.m_dirtyTop) ? &vm.m_cells[cell] : nullptr;
     }
 
-    // The value a push instruction would push, without pushing it (an
-    // integer constant is made in scratch).
-    template <Src S>
-    static const Variant* Pushed(VM& vm, const Ins& ins, Variant& scratch)
+    // The value inPushVar of the local would push, without pushing it.
+    static const Variant* LocalValue(VM& vm, int32_t index)
     {
-        if constexpr (S == Src::Var) {
-            const Variant* cell = LocalCell(vm, ins.IntArg);
-            return cell ? &cell->Deref() : nullptr;
-        } else {
-            scratch = Variant(ins.IntArg);
-            return &scratch;
-        }
+        const Variant* cell = LocalCell(vm, index);
+        return cell ? &cell->Deref() : nullptr;
     }
 
     // Room for count more cells, as the pushes of the single instructions
@@ -379,38 +386,50 @@ struct TluFusedOps {
                 return Plain(vm, ins);
         }
 
+        // The operands; a and b stay null for integer constants.
         Variant* aCell = nullptr;
-        const Variant* a;
-        const Variant* b;
-        Variant leftScratch;
-        Variant rightScratch;
+        const Variant* a = nullptr;
+        const Variant* b = nullptr;
+        Num x;
+        Num y;
         if constexpr (L == Src::Stack) {
             aCell = &vm.m_cells[top - stackOperands + 1];
             a = &aCell->Deref();
-        } else {
-            a = Pushed<L>(vm, *leftIns, leftScratch);
+        } else if constexpr (L == Src::Var) {
+            a = LocalValue(vm, leftIns->IntArg);
+            if (!a)
+                return Plain(vm, ins);
         }
-        if constexpr (R == Src::Stack)
+        if constexpr (R == Src::Stack) {
             b = &vm.m_cells[top].Deref();
+        } else if constexpr (R == Src::Var) {
+            b = LocalValue(vm, rightIns->IntArg);
+            if (!b)
+                return Plain(vm, ins);
+        }
+        if constexpr (L == Src::Int)
+            x = NumOf(leftIns->IntArg);
         else
-            b = Pushed<R>(vm, *rightIns, rightScratch);
-        if (!a || !b)
-            return Plain(vm, ins);
+            x = NumOf(*a);
+        if constexpr (R == Src::Int)
+            y = NumOf(rightIns->IntArg);
+        else
+            y = NumOf(*b);
 
         if constexpr (IsComparison(O)) {
             bool result;
-            if (!Comparison<O>(*a, *b, result))
+            if (!Comparison<O>(x, y, result))
                 return Plain(vm, ins);
             if constexpr (D == Dst::Push) {
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, Variant(result));
                 vm.m_next = last->Next;
             } else if constexpr (D == Dst::Store) {
-                Variant* x = LocalCell(vm, last->IntArg);
-                if (!x)
+                Variant* target = LocalCell(vm, last->IntArg);
+                if (!target)
                     return Plain(vm, ins);
                 vm.m_stackTop = top - stackOperands;
-                *x = Variant(result);
+                *target = Variant(result);
                 vm.m_next = last->Next;
             } else {
                 vm.m_stackTop = top - stackOperands;
@@ -421,25 +440,27 @@ struct TluFusedOps {
             static_assert(D == Dst::Push || D == Dst::Store);
             Variant result;
             if constexpr (D == Dst::Store) {
-                Variant* x = LocalCell(vm, last->IntArg);
-                if (!x)
+                Variant* target = LocalCell(vm, last->IntArg);
+                if (!target)
                     return Plain(vm, ins);
-                if (!Arithmetic<O>(*a, *b, result)) {
-                    if constexpr (O != Op::Add)
+                if (!Arithmetic<O>(x, y, result)) {
+                    if constexpr (O != Op::Add || L == Src::Int || R == Src::Int) {
                         return Plain(vm, ins);
-                    const Variant* aSource = aCell;
-                    if constexpr (L == Src::Var)
-                        aSource = LocalCell(vm, leftIns->IntArg);
-                    if (aSource != a || !AppendText(*x, aCell, *a, *b))
-                        return Plain(vm, ins);
+                    } else {
+                        const Variant* aSource = aCell;
+                        if constexpr (L == Src::Var)
+                            aSource = LocalCell(vm, leftIns->IntArg);
+                        if (aSource != a || !AppendText(*target, aCell, *a, *b))
+                            return Plain(vm, ins);
+                    }
                     vm.m_stackTop = top - stackOperands;
                     vm.m_next = last->Next;
                     return;
                 }
                 vm.m_stackTop = top - stackOperands;
-                *x = std::move(result);
+                *target = std::move(result);
             } else {
-                if (!Arithmetic<O>(*a, *b, result))
+                if (!Arithmetic<O>(x, y, result))
                     return Plain(vm, ins);
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, std::move(result));
@@ -480,11 +501,10 @@ struct TluFusedOps {
         if (vm.m_debugChecks || var->Inst != inPushVar || add->Inst != inOperAdd || jump->Inst != inJump ||
             head->Inst != inStoreVar || !Room(vm, 2)) [[unlikely]]
             return Plain(vm, ins);
-        Variant scratch;
-        const Variant* value = Pushed<Src::Var>(vm, *var, scratch);
+        const Variant* value = LocalValue(vm, var->IntArg);
         Variant* x = LocalCell(vm, head->IntArg);
         Variant sum;
-        if (!value || !x || !Arithmetic<Op::Add>(Variant(ins.IntArg), *value, sum))
+        if (!value || !x || !Arithmetic<Op::Add>(NumOf(ins.IntArg), NumOf(*value), sum))
             return Plain(vm, ins);
         *x = std::move(sum);
         Continue(vm, *head->Next);
@@ -509,9 +529,8 @@ struct TluFusedOps {
         Ins* read = ins.Next;
         if (vm.m_debugChecks || read->Inst != inPushIdxVar || read->ByteArg != 1 || !Room(vm, 1)) [[unlikely]]
             return Plain(vm, ins);
-        Variant scratch;
-        const Variant* index = Pushed<Src::Var>(vm, ins, scratch);
-        const Variant* array = Pushed<Src::Var>(vm, *read, scratch);
+        const Variant* index = LocalValue(vm, ins.IntArg);
+        const Variant* array = LocalValue(vm, read->IntArg);
         if (!index || !array || index->Type() != varInteger)
             return Plain(vm, ins);
         const Variant* element = array->ArrayElement1(index->RawInt());
@@ -650,23 +669,23 @@ struct TluFusedOps {
         if (vm.m_debugChecks || indexIns->Inst != inPushVar || store->Inst != inStoreIdxVar || store->ByteArg != 1 ||
             !Room(vm, 2)) [[unlikely]]
             return Plain(vm, ins);
-        Variant scratch;
-        const Variant* value;
-        if constexpr (ValueOpcode == inPushVar)
-            value = Pushed<Src::Var>(vm, ins, scratch);
-        else if constexpr (ValueOpcode == inPushInteger)
-            value = Pushed<Src::Int>(vm, ins, scratch);
-        else
-            value = &ins.Constant;
-        Variant indexScratch;
-        const Variant* index = Pushed<Src::Var>(vm, *indexIns, indexScratch);
+        const Variant* index = LocalValue(vm, indexIns->IntArg);
         Variant* variable = LocalCell(vm, store->IntArg);
-        if (!value || !index || !variable || index->Type() != varInteger)
+        if (!index || !variable || index->Type() != varInteger)
             return Plain(vm, ins);
         Variant* element = variable->Deref().UniqueArrayElement1(index->RawInt());
-        if (!element || element == value)
+        if (!element)
             return Plain(vm, ins);
-        *element = *value;
+        if constexpr (ValueOpcode == inPushInteger) {
+            *element = Variant(ins.IntArg);
+        } else {
+            const Variant* value = ValueOpcode == inPushVar ? LocalValue(vm, ins.IntArg) : &ins.Constant;
+            // An array stored into an element is left to the single
+            // instructions: their copy of the array keeps it from holding itself.
+            if (!value || value == element || value->IsArray())
+                return Plain(vm, ins);
+            *element = *value;
+        }
         vm.m_next = store->Next;
     }
 };

@@ -163,14 +163,18 @@ const FusionCase kCases[] = {
           c := 'abc';
           c[i] := 'x';
           ShowMessage(a[i]); ShowMessage(b[i]); ShowMessage(c);
+          b := VarArrayCreate([0, 1], 12);
+          i := 1;
+          b[i] := b;
+          ShowMessage(VarArrayHighBound(b[i], 1)); ShowMessage(VarIsNull(b[0]));
           i := n + 1;
           ShowMessage(a[i]);
         end;
         begin F(3); end.)",
-     "True\n20\naxc\n"
+     "True\n20\naxc\n1\nFalse\n"
      "EluScripterRuntime: RUNTIME ERROR\nVariant or safe array index out of bounds when evaluating instruction "
      "PushIdxVar ($1,$1,$0,$0,'a').\n"
-     "Stack content is: [Integer:3,Integer:4,UnicodeString:axc,...].\nSource position: 13,27"},
+     "Stack content is: [Integer:3,Integer:4,UnicodeString:axc,...].\nSource position: 17,27"},
     {"WholeExpressions",
      R"(function F(a, b, c): Integer;
         var x, t;
