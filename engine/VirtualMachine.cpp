@@ -157,13 +157,6 @@ void TluVirtualMachine::RaiseBadCell(int64_t index) const
     throw Exception(QStringLiteral("Invalid stack cell %1").arg(index));
 }
 
-Variant& TluVirtualMachine::Cell(int index)
-{
-    if (unsigned(index) > unsigned(m_dirtyTop))
-        TouchCell(index);
-    return m_cells[index];
-}
-
 void TluVirtualMachine::TouchCell(int64_t cell)
 {
     if (uint64_t(cell) > uint64_t(StackLimit))
@@ -171,21 +164,11 @@ void TluVirtualMachine::TouchCell(int64_t cell)
     m_dirtyTop = std::max(m_dirtyTop, int(cell));
 }
 
-const Variant& TluVirtualMachine::Cell(int index) const
-{
-    if (unsigned(index) > unsigned(StackLimit))
-        RaiseBadCell(index);
-    return m_cells[index];
-}
-
-void TluVirtualMachine::SetStackTop(int top)
+void TluVirtualMachine::RaiseBadStackTop(int top) const
 {
     if (top < 0)
         RaiseStackUnderflow();
-    if (top > StackLimit)
-        RaiseStackOverflow();
-    m_stackTop = top;
-    m_dirtyTop = std::max(m_dirtyTop, top);
+    RaiseStackOverflow();
 }
 
 void TluVirtualMachine::Push(const Variant& value)

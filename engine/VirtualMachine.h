@@ -109,7 +109,14 @@ public:
 
     // --- Registers ---
     int StackTop() const noexcept { return m_stackTop; }
-    void SetStackTop(int top); // checked against the cell array
+    void SetStackTop(int top) // checked against the cell array
+    {
+        if (unsigned(top) > unsigned(StackLimit)) [[unlikely]]
+            RaiseBadStackTop(top);
+        m_stackTop = top;
+        if (top > m_dirtyTop)
+            m_dirtyTop = top;
+    }
     int FrameBase() const noexcept { return m_frameBase; }
     int InputBase() const noexcept { return m_inputBase; }
     int OutputBase() const noexcept { return m_outputBase; }
@@ -133,8 +140,18 @@ public:
 
     // --- Cells ---
     // Cell i (0..3000); an index outside the array is a runtime error.
-    Variant& Cell(int index);
-    const Variant& Cell(int index) const;
+    Variant& Cell(int index)
+    {
+        if (unsigned(index) > unsigned(m_dirtyTop)) [[unlikely]]
+            TouchCell(index);
+        return m_cells[index];
+    }
+    const Variant& Cell(int index) const
+    {
+        if (unsigned(index) > unsigned(StackLimit)) [[unlikely]]
+            RaiseBadCell(index);
+        return m_cells[index];
+    }
     void Push(const Variant& value); // "Stack overflow" when the cells are used up
     Variant Pop();
     // The lowest cell a new activation may use: above every cell the running
@@ -203,6 +220,7 @@ private:
     int GlobalCount() const;
 
     [[noreturn]] void RaiseStackOverflow() const;
+    [[noreturn]] void RaiseBadStackTop(int top) const; // underflow below 0, overflow above the cells
     [[noreturn]] void RaiseStackUnderflow() const;
     [[noreturn]] void RaiseBadCell(int64_t index) const;
 
