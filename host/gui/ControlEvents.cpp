@@ -79,6 +79,13 @@ bool TControlEventFilter::eventFilter(QObject* watched, QEvent* event)
                         win->DoEnter();
                 });
         return false;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        if (isMain) {
+            const uint32_t message = event->type() == QEvent::Enter ? CM_MOUSEENTER : CM_MOUSELEAVE;
+            GuardedCall([&] { m_control->Perform(message); });
+        }
+        return false;
     case QEvent::ContextMenu:
         if (TPopupMenu* menu = m_control->PopupMenu()) {
             const QPoint global = static_cast<QContextMenuEvent*>(event)->globalPos();

@@ -109,6 +109,14 @@ TEST_F(Controls, MessagesGoThroughAReplaceableWindowProc)
     EXPECT_EQ(panel->Caption(), u"Via message");
     EXPECT_EQ(panel->Perform(WM_GETTEXTLENGTH), text.size());
 
+    // The mouse entering and leaving arrive as messages.
+    seen.clear();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(panel->Widget(), &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(panel->Widget(), &leave);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{CM_MOUSEENTER, CM_MOUSELEAVE}));
+
     seen.clear();
     panel->PostMessage(WM_USER + 2000);
     EXPECT_TRUE(seen.empty()) << "posted messages wait for the event loop";

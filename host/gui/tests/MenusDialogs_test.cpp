@@ -33,7 +33,7 @@ TEST(ShortCuts, TextsBothWays)
     };
     const std::vector<Case> cases = {
         {scCtrl | 'S', "Ctrl+S"},
-        {scShift | scCtrl | VK_F1 + 8, "Shift+Ctrl+F9"},
+        {scShift | scCtrl | (VK_F1 + 8), "Shift+Ctrl+F9"},
         {scAlt | VK_RETURN, "Alt+Enter"},
         {VK_DELETE, "Del"},
         {VK_INSERT | scShift, "Shift+Ins"},
