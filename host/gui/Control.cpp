@@ -239,8 +239,8 @@ void TControl::SetBounds(int left, int top, int width, int height)
     if (!m_parent || !m_parent->IsAligning())
         UpdateAnchorRules();
     BoundsChanged(sized);
-    if (m_align != alNone)
-        RequestAlign();
+    if (m_parent && !m_parent->IsAligning())
+        m_parent->ChildBoundsChanged(this);
     if (sized && !IsLoading())
         Resize();
 }

@@ -187,12 +187,14 @@ class TScrollBox : public TWinControl {
     void SetAutoScroll(bool autoScroll);
     // Scrolls so the control is in view.
     void ScrollInView(TControl* control);
+    void ChildBoundsChanged(TControl* child) override;
 
 protected:
     void AlignControls(TRect rect) override;
     TColor DefaultColor() const override { return clBtnFace; }
 
 private:
+    void UpdateArea();
     QWidget* m_inner = nullptr;
     TFormBorderStyle m_borderStyle = bsSingle;
     bool m_autoScroll = true;

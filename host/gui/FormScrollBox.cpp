@@ -66,9 +66,20 @@ void TScrollBox::SetAutoScroll(bool autoScroll)
     Realign();
 }
 
+void TScrollBox::ChildBoundsChanged(TControl* child)
+{
+    TWinControl::ChildBoundsChanged(child);
+    UpdateArea();
+}
+
 void TScrollBox::AlignControls(TRect rect)
 {
     TWinControl::AlignControls(rect);
+    UpdateArea();
+}
+
+void TScrollBox::UpdateArea()
+{
     // The inner area holds every child: as large as the view or the farthest child.
     int width = ClientWidth(), height = ClientHeight();
     if (m_autoScroll)

@@ -103,6 +103,12 @@ void TWinControl::MoveControl(TControl* control, int index)
 
 void TWinControl::AdjustClientRect(TRect&) const {}
 
+void TWinControl::ChildBoundsChanged(TControl* child)
+{
+    if (child->Align() != alNone)
+        RealignFor(child);
+}
+
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root)
 {
     for (TControl* control : std::vector<TControl*>(m_controls))

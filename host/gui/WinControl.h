@@ -79,6 +79,9 @@ public:
     void SetChildOrder(TComponent* child, int order) override;
     void Loaded() override;
 
+    // A child moved or was resized: aligned children realign.
+    virtual void ChildBoundsChanged(TControl* child);
+
     // Moves a child within the list (z-order and streaming order).
     void MoveControl(TControl* control, int index);
 

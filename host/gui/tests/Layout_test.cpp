@@ -201,6 +201,22 @@ TEST_F(Layout, TheSplitterResizesTheControlBeforeIt)
     EXPECT_EQ(left->Width(), 30);
 }
 
+TEST_F(Layout, AScrollBoxGrowsItsAreaToHoldItsChildren)
+{
+    auto* box = new TScrollBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(0, 0, 100, 80);
+    const int frame = 100 - box->ClientWidth();
+    EXPECT_EQ(frame, 80 - box->ClientHeight()) << "the same frame on every side";
+    TPanel* top = Add(box, alTop, Bounds(0, 0, 10, 20));
+    EXPECT_EQ(top->Width(), box->ClientWidth());
+    TPanel* far = Add(box, alNone, Bounds(150, 200, 30, 30));
+    EXPECT_EQ(far->Widget()->parentWidget(), box->ClientWidget());
+    EXPECT_EQ(box->ClientWidget()->size(), QSize(180, 230));
+    box->SetAutoScroll(false);
+    EXPECT_EQ(box->ClientWidget()->size(), QSize(box->ClientWidth(), box->ClientHeight()));
+}
+
 TEST_F(Layout, TabOrderIsThePlaceInTheParentsTabList)
 {
     std::vector<TPanel*> panels;
