@@ -296,6 +296,14 @@ Variant ToVariant(const XValue& v)
     }
 }
 
+// The handler a call instruction had before the link step fused it with the
+// inPushOutput after it, kept in the call's Constant.
+class TluCallThenPush final : public IInterface {
+public:
+    TInstructionHandler call = nullptr;
+    bool moveResult = false; // no later instruction reads the result again
+};
+
 } // namespace
 
 struct TluFusedOps {
@@ -521,6 +529,24 @@ struct TluFusedOps {
         if (uint64_t(cell) > uint64_t(VM::StackLimit) || cell == top + 1 || top >= VM::StackLimit) [[unlikely]]
             return Plain(vm, ins);
         PushResult(vm, std::move(vm.m_cells[cell]));
+    }
+
+    // A call followed by inPushOutput: the call runs with its own handler,
+    // then the result is pushed here unless the call left the machine
+    // anywhere but at the push (a halt, a pause, a debugging check).
+    static void CallThenPush(VM& vm, Ins& ins)
+    {
+        const auto* fused = static_cast<const TluCallThenPush*>(ins.Constant.RawInterface());
+        fused->call(vm, ins);
+        Ins* push = ins.Next;
+        if (vm.m_next != push || vm.m_debugChecks || vm.m_halting || push->Inst != inPushOutput) [[unlikely]]
+            return;
+        vm.m_current = push;
+        vm.m_next = push->Next;
+        if (fused->moveResult)
+            MoveOutput(vm, *push);
+        else
+            Plain(vm, *push);
     }
 
     // inPushVar i; inPushIdxVar a (one index): the element of a one-dimensional array.
@@ -878,8 +904,9 @@ Variant ConstantOf(int selector)
 
 // The pushed values of integer and constant pushes, for the fused handlers to read.
 // Whether no instruction reachable from an inPushOutput (within its routine,
-// not following calls into their callees) is another inPushOutput: then the
-// result it reads is read once. Unprotected code only, and a bounded search.
+// up to the next call, which replaces the results) is another inPushOutput:
+// then the result it reads is read once. Unprotected code only, and a
+// bounded search.
 class Reachability {
 public:
     explicit Reachability(int count) : m_marks(size_t(std::max(count, 0)), 0) {}
@@ -917,6 +944,11 @@ bool Reachability::OutputReadOnce(const Ins& pushOutput, const Regions& regions)
         case inGlobalPrepare:
             return false;
         case inRet:
+            break;
+        case inCall:
+        case inCallProc:
+        case inCallClassProc:
+            // A later inPushOutput reads that call's results, not these.
             break;
         case inJump:
             work.push_back(at->Target);
@@ -1117,6 +1149,17 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
         case inPushOutput:
             if (reachability.OutputReadOnce(*ins, regions))
                 ins->Handler = Ops::MoveOutput;
+            break;
+        case inCall:
+        case inCallProc:
+        case inCallClassProc:
+            if (next && next->Inst == inPushOutput && ins->Handler && regions.Same(ins, next)) {
+                auto* fused = new TluCallThenPush;
+                fused->call = ins->Handler;
+                fused->moveResult = reachability.OutputReadOnce(*next, regions);
+                ins->Constant = Variant::FromUnknown(fused);
+                ins->Handler = Ops::CallThenPush;
+            }
             break;
         case inPushVar:
             if (next && next->Inst == inPushIdxVar && next->ByteArg == 1 && regions.Same(ins, next))

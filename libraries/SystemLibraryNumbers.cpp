@@ -95,6 +95,10 @@ void FracFunction(TluVirtualMachine& machine)
 void AbsFunction(TluVirtualMachine& machine)
 {
     const Variant& value = GetInputArg(machine, 0);
+    if (value.Type() == varInteger && value.RawInt() != std::numeric_limits<int32_t>::min()) {
+        ReturnOutputArg(machine, Variant(value.RawInt() < 0 ? -value.RawInt() : value.RawInt()));
+        return;
+    }
     if (IsIntegerKind(value)) {
         const int64_t x = value.ToInt64();
         if (x == std::numeric_limits<int64_t>::min())
@@ -145,7 +149,9 @@ void LnFunction(TluVirtualMachine& machine)
 void OddFunction(TluVirtualMachine& machine)
 {
     const Variant& value = GetInputArg(machine, 0);
-    const int64_t x = IsIntegerKind(value) ? value.ToInt64() : int64_t(GetInputArgAsInteger(machine, 0));
+    const int64_t x = value.Type() == varInteger ? value.RawInt()
+                      : IsIntegerKind(value)     ? value.ToInt64()
+                                                 : int64_t(GetInputArgAsInteger(machine, 0));
     ReturnOutputArg(machine, Variant((x & 1) != 0));
 }
 

@@ -63,6 +63,12 @@ void PosFunction(TluVirtualMachine& machine)
 
 void LengthFunction(TluVirtualMachine& machine)
 {
+    // A text's length is read in place, without taking a share of it.
+    const Variant& value = GetInputArg(machine, 0);
+    if (value.IsText()) {
+        ReturnOutputArg(machine, Variant(int(value.TextView().size())));
+        return;
+    }
     ReturnOutputArg(machine, Variant(int(Text(machine, 0).size())));
 }
 

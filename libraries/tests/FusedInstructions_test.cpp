@@ -192,6 +192,32 @@ const FusionCase kCases[] = {
      "6\n1.15292150460685E18\nTrue\nodd\nbig\n2147483649\n"
      "EluScripterRuntime: RUNTIME ERROR\nDivision by zero when evaluating instruction OperMod ($0,$0,$0,$0,'').\n"
      "Stack content is: [Integer:0,Integer:2,Double:2,Null...].\nSource position: 4,32"},
+    {"CallResultsAndErrorsInCalls",
+     R"(function Twice(v): Integer;
+        begin
+          Result := v * 2;
+        end;
+        function F(n: Integer): Integer;
+        var x, t: Integer;
+        begin
+          x := Length(Copy('abcdef', 2, n)) + Twice(n);
+          ShowMessage(x);
+          t := 0;
+          try
+            t := Length(IntToStr(n)) + Abs(0 - n);
+            Abort;
+            t := -1;
+          except
+            ShowMessage(t);
+          end;
+          ShowMessage(Twice(Length(Chr(65 + n))) + Abs(n - 10));
+          x := StrToInt('x' + IntToStr(n));
+        end;
+        begin F(3); end.)",
+     "9\n4\n9\n"
+     "EluScripterRuntime: RUNTIME ERROR\n'x3' is not a valid integer value when evaluating instruction CallProc "
+     "($1,$1,$0,$8005B,'StrToInt').\n"
+     "Stack content is: [Integer:4,Double:9,Null,Integer:3...].\nSource position: 19,43"},
     {"StatementsInProtectedBlocks",
      R"(function F(n: Integer): Integer;
         var s, i: Integer;
