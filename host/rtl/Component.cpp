@@ -1,6 +1,10 @@
 #include "host/rtl/Component.h"
 
+#include "host/rtl/ComponentFiler.h"
+#include "host/rtl/ComponentReader.h"
+#include "host/rtl/ComponentWriter.h"
 #include "host/rtl/Exceptions.h"
+#include "host/rtl/RttiAccess.h"
 #include "host/rtl/RttiProperty.h"
 
 #include <algorithm>
@@ -262,6 +266,22 @@ void TComponent::SetChildOrder(TComponent*, int) {}
 void TComponent::Loaded()
 {
     m_state.Exclude(csLoading);
+}
+
+void TComponent::DefineProperties(TFiler* filer)
+{
+    TPersistent::DefineProperties(filer);
+    // Controls publish their own Left and Top; every other component keeps
+    // its design position here, written only when it is not at the origin.
+    if (GetPropInfo(ClassType(), u"Left") || GetPropInfo(ClassType(), u"Top"))
+        return;
+    const bool placed = m_designLeft != 0 || m_designTop != 0;
+    filer->DefineProperty(
+        QStringLiteral("Left"), [this](TReader& reader) { m_designLeft = int(reader.ReadInteger()); },
+        [this](TWriter& writer) { writer.WriteInteger(m_designLeft); }, placed);
+    filer->DefineProperty(
+        QStringLiteral("Top"), [this](TReader& reader) { m_designTop = int(reader.ReadInteger()); },
+        [this](TWriter& writer) { writer.WriteInteger(m_designTop); }, placed);
 }
 
 } // namespace velmora

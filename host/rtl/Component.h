@@ -56,6 +56,15 @@ class TComponent : public TPersistent {
     virtual void SetName(const QString& name);
     int Tag() const noexcept { return m_tag; }
     void SetTag(int tag) noexcept { m_tag = tag; }
+    // Where a component without a published position (a timer, a menu) sits
+    // on the design surface; streamed as Left and Top.
+    int DesignLeft() const noexcept { return m_designLeft; }
+    int DesignTop() const noexcept { return m_designTop; }
+    void SetDesignPosition(int left, int top) noexcept
+    {
+        m_designLeft = left;
+        m_designTop = top;
+    }
 
     TComponentState ComponentState() const noexcept { return m_state; }
     bool HasState(TComponentStateFlag flag) const noexcept { return m_state.Contains(flag); }
@@ -96,6 +105,7 @@ class TComponent : public TPersistent {
     virtual void SetParentComponent(TComponent*) {}
     // Called once the whole tree has been read; clears csLoading.
     virtual void Loaded();
+    void DefineProperties(TFiler* filer) override;
 
     virtual void Notification(TComponent* component, TOperation operation);
 
@@ -119,6 +129,8 @@ private:
     std::vector<TComponent*> m_freeNotifies;
     QString m_name;
     int m_tag = 0;
+    int m_designLeft = 0;
+    int m_designTop = 0;
     TComponentState m_state;
 };
 

@@ -481,5 +481,22 @@ TEST_F(ComponentStreaming, BinaryFormRoundTripsLiveComponents)
     EXPECT_EQ(ComponentToText(&copy), kFormText);
 }
 
+TEST_F(ComponentStreaming, ComponentsWithoutAPublishedPositionKeepTheirDesignPlace)
+{
+    const QByteArray placed = Crlf("object Timer1: TComponent\n"
+                                   "  Left = 24\n"
+                                   "  Top = 40\n"
+                                   "end\n");
+    TComponent timer(nullptr);
+    ReadComponentText(placed, &timer);
+    EXPECT_EQ(timer.DesignLeft(), 24);
+    EXPECT_EQ(timer.DesignTop(), 40);
+    EXPECT_EQ(ComponentToText(&timer), placed);
+
+    // A component at the origin writes no position.
+    timer.SetDesignPosition(0, 0);
+    EXPECT_EQ(ComponentToText(&timer), Crlf("object Timer1: TComponent\nend\n"));
+}
+
 } // namespace
 } // namespace velmora
