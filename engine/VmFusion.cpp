@@ -699,19 +699,19 @@ struct TluFusedOps {
         Variant* variable = LocalCell(vm, store->IntArg);
         if (!index || !variable || index->Type() != varInteger)
             return Plain(vm, ins);
-        Variant* element = variable->Deref().UniqueArrayElement1(index->RawInt());
-        if (!element)
-            return Plain(vm, ins);
+        bool stored;
         if constexpr (ValueOpcode == inPushInteger) {
-            *element = Variant(ins.IntArg);
+            stored = variable->Deref().StoreArrayElement1(index->RawInt(), Variant(ins.IntArg));
         } else {
             const Variant* value = ValueOpcode == inPushVar ? LocalValue(vm, ins.IntArg) : &ins.Constant;
             // An array stored into an element is left to the single
             // instructions: their copy of the array keeps it from holding itself.
-            if (!value || value == element || value->IsArray())
+            if (!value || value->IsArray())
                 return Plain(vm, ins);
-            *element = *value;
+            stored = variable->Deref().StoreArrayElement1(index->RawInt(), *value);
         }
+        if (!stored)
+            return Plain(vm, ins);
         vm.m_next = store->Next;
     }
 };

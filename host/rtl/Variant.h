@@ -231,10 +231,14 @@ public:
     // storage this value holds alone grows (amortized) instead of being copied.
     void AppendText(const Variant& text);
     // The element of a one-dimensional array this value holds itself, or null
-    // when it holds none, the index is out of bounds or (for writing) the
-    // array is shared with another value.
+    // when it holds none or the index is out of bounds.
     const Variant* ArrayElement1(int index) const noexcept;
-    Variant* UniqueArrayElement1(int index) noexcept;
+    // Stores a value into that element when the array is not shared with
+    // another value (a shared one is copied first by the general path);
+    // false, changing nothing, when there is no such element. A plain value
+    // stored into an array of plain values is written without reading the
+    // element first.
+    bool StoreArrayElement1(int index, const Variant& value);
 
     // Kinds whose payload is a plain bit pattern: copying the word is a full copy.
     static constexpr bool IsPlainKind(uint16_t type) noexcept
@@ -322,6 +326,10 @@ public:
     VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType);
     int refCount = 1;
     VarType elementType;
+    // Every element holds a plain kind (number, Boolean, Empty, Null…), so a
+    // plain value replaces one without a look at what it held. Cleared for
+    // good by anything that may store another kind.
+    bool plainOnly = true;
     std::vector<VarArrayBound> bounds;
     std::vector<Variant> elements;
     // Offset of an element or -1 when an index is out of its bounds.
@@ -340,11 +348,24 @@ inline const Variant* Variant::ArrayElement1(int index) const noexcept
     return offset < uint64_t(bound.elementCount) ? &array->elements[size_t(offset)] : nullptr;
 }
 
-inline Variant* Variant::UniqueArrayElement1(int index) noexcept
+inline bool Variant::StoreArrayElement1(int index, const Variant& value)
 {
     if ((m_type & (varArray | varByRef)) != varArray || m_payload.array->refCount != 1)
-        return nullptr;
-    return const_cast<Variant*>(ArrayElement1(index));
+        return false;
+    Variant* element = const_cast<Variant*>(ArrayElement1(index));
+    if (!element)
+        return false;
+    VariantArray* array = m_payload.array;
+    if (IsPlainKind(value.m_type)) {
+        if (array->plainOnly) {
+            element->CopyBits(value);
+            return true;
+        }
+    } else {
+        array->plainOnly = false;
+    }
+    *element = value;
+    return true;
 }
 
 // Automation operators. Raise EVariantTypeCastError on incompatible kinds,

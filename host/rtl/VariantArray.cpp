@@ -6,6 +6,8 @@
 #include "host/rtl/Variant.h"
 #include "host/rtl/VariantDetail.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 using namespace variant_detail;
@@ -97,7 +99,9 @@ VariantArray::VariantArray(const std::vector<VarArrayBound>& bounds, VarType ele
         RaiseArrayCreate();
     const int64_t count = CheckedElementCount(bounds);
     ChargeScriptMemory(count * int64_t(sizeof(Variant)));
-    elements.assign(size_t(count), InitialElement(elementType));
+    const Variant initial = InitialElement(elementType);
+    plainOnly = Variant::IsPlainKind(initial.Type());
+    elements.assign(size_t(count), initial);
 }
 
 long VariantArray::FlatIndex(const int* indexes, int count) const
@@ -133,6 +137,8 @@ Variant Variant::ArrayOf(const std::vector<Variant>& values)
         RaiseArrayCreate();
     Variant v = CreateArray({VarArrayBound{0, int(values.size())}}, varVariant);
     v.m_payload.array->elements = values;
+    v.m_payload.array->plainOnly =
+        std::all_of(values.begin(), values.end(), [](const Variant& e) { return IsPlainKind(e.Type()); });
     return v;
 }
 
@@ -194,6 +200,8 @@ Variant& Variant::ArrayAt(const int* indexes, int count)
         holder.m_payload.array = copy;
         array = copy;
     }
+    // The caller may store any kind through the reference.
+    array->plainOnly = false;
     return array->elements[size_t(flat)];
 }
 
@@ -220,6 +228,7 @@ void Variant::ArrayRedim(int highBound)
 
     // Elements move row by row: the last index varies fastest.
     auto* resized = new VariantArray(bounds, old->elementType);
+    resized->plainOnly = resized->plainOnly && old->plainOnly;
     const size_t rows = oldCount == 0 ? 0 : old->elements.size() / size_t(oldCount);
     const size_t kept = size_t(std::min<int64_t>(oldCount, newCount));
     const bool exclusive = old->refCount == 1;
