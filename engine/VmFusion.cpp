@@ -193,10 +193,16 @@ template <Op O>
 enum class XOp : uint8_t { Local, Integer, Float, Add, Sub, Mul, Slash, Div, Mod, NE, GE, LE, EQ, GT, LT };
 enum class XEnd : uint8_t { Push, Store, IfFalse, IfTrue };
 
+// Where an operator's right operand comes from: the program's stack, or a
+// local or integer constant whose push was folded into the operator.
+enum class XOperand : uint8_t { Stack, Local, Integer };
+
 struct XStep {
     XOp op;
     uint8_t opcode;     // the record's opcode when linked: a breakpoint patch changes it
     bool check = false; // the record starts a source row, so a breakpoint may patch it
+    XOperand right = XOperand::Stack;
+    int32_t rightArg = 0; // the folded operand's local index or constant
     int32_t arg = 0;    // local index or integer constant
     double number = 0;  // float constant
     const TSimplifiedCode* source = nullptr;
@@ -566,6 +572,22 @@ struct TluFusedOps {
         vm.m_next = read->Next;
     }
 
+    // A local's Integer or Double value as an expression operand; false for other kinds.
+    static bool LoadNumber(VM& vm, int32_t index, XValue& out)
+    {
+        const Variant* cell = LocalCell(vm, index);
+        if (!cell)
+            return false;
+        const Variant& value = cell->Deref();
+        if (value.Type() == varInteger)
+            out = XValue{XValue::Int, value.RawInt(), 0};
+        else if (value.Type() == varDouble)
+            out = XValue{XValue::Dbl, 0, value.RawDouble()};
+        else
+            return false;
+        return true;
+    }
+
     static void Expression(VM& vm, Ins& ins)
     {
         const auto* program = static_cast<const TluExprProgram*>(ins.Constant.RawInterface());
@@ -577,86 +599,46 @@ struct TluFusedOps {
             if (step.check && step.source->Inst != step.opcode) [[unlikely]]
                 return Plain(vm, ins);
             switch (step.op) {
-            case XOp::Local: {
-                const Variant* cell = LocalCell(vm, step.arg);
-                if (!cell)
+            case XOp::Local:
+                if (!LoadNumber(vm, step.arg, stack[depth]))
                     return Plain(vm, ins);
-                const Variant& value = cell->Deref();
-                if (value.Type() == varInteger)
-                    stack[depth++] = XValue{XValue::Int, value.RawInt(), 0};
-                else if (value.Type() == varDouble)
-                    stack[depth++] = XValue{XValue::Dbl, 0, value.RawDouble()};
-                else
-                    return Plain(vm, ins);
-                break;
-            }
+                ++depth;
+                continue;
             case XOp::Integer:
                 stack[depth++] = XValue{XValue::Int, step.arg, 0};
-                break;
+                continue;
             case XOp::Float:
                 stack[depth++] = XValue{XValue::Dbl, 0, step.number};
-                break;
-            case XOp::Add:
-                if (!AddOrSub<true>(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::Sub:
-                if (!AddOrSub<false>(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::Mul:
-                if (!Multiply(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::Slash:
-                if (!Divide(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::Div:
-                if (!IntegerDivide<true>(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::Mod:
-                if (!IntegerDivide<false>(stack[depth - 2], stack[depth - 1]))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::NE:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x != y; }))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::GE:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x >= y; }))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::LE:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x <= y; }))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::EQ:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x == y; }))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::GT:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x > y; }))
-                    return Plain(vm, ins);
-                --depth;
-                break;
-            case XOp::LT:
-                if (!Compare(stack[depth - 2], stack[depth - 1], [](auto x, auto y) { return x < y; }))
-                    return Plain(vm, ins);
-                --depth;
+                continue;
+            default:
                 break;
             }
+            XValue b;
+            if (step.right == XOperand::Stack)
+                b = stack[--depth];
+            else if (step.right == XOperand::Integer)
+                b = XValue{XValue::Int, step.rightArg, 0};
+            else if (!LoadNumber(vm, step.rightArg, b))
+                return Plain(vm, ins);
+            XValue& a = stack[depth - 1];
+            bool done;
+            switch (step.op) {
+            case XOp::Add: done = AddOrSub<true>(a, b); break;
+            case XOp::Sub: done = AddOrSub<false>(a, b); break;
+            case XOp::Mul: done = Multiply(a, b); break;
+            case XOp::Slash: done = Divide(a, b); break;
+            case XOp::Div: done = IntegerDivide<true>(a, b); break;
+            case XOp::Mod: done = IntegerDivide<false>(a, b); break;
+            case XOp::NE: done = Compare(a, b, [](auto x, auto y) { return x != y; }); break;
+            case XOp::GE: done = Compare(a, b, [](auto x, auto y) { return x >= y; }); break;
+            case XOp::LE: done = Compare(a, b, [](auto x, auto y) { return x <= y; }); break;
+            case XOp::EQ: done = Compare(a, b, [](auto x, auto y) { return x == y; }); break;
+            case XOp::GT: done = Compare(a, b, [](auto x, auto y) { return x > y; }); break;
+            case XOp::LT: done = Compare(a, b, [](auto x, auto y) { return x < y; }); break;
+            default: done = false; break;
+            }
+            if (!done)
+                return Plain(vm, ins);
         }
         const XValue& result = stack[0];
         const TSimplifiedCode* last = program->last;
@@ -1012,6 +994,28 @@ bool IsExpressionOperator(uint8_t opcode)
            opcode == inOperSlash || opcode == inOperDiv || opcode == inOperMod;
 }
 
+// A local or integer push right before an operator becomes the operator's
+// right operand, one step fewer. Pushes that start a source row stay, since
+// their record must be checked for a breakpoint.
+void FoldOperands(std::vector<XStep>& steps)
+{
+    std::vector<XStep> folded;
+    folded.reserve(steps.size());
+    for (const XStep& step : steps) {
+        const bool isOperator = step.op != XOp::Local && step.op != XOp::Integer && step.op != XOp::Float;
+        if (isOperator && !folded.empty() && !folded.back().check &&
+            (folded.back().op == XOp::Local || folded.back().op == XOp::Integer)) {
+            XStep merged = step;
+            merged.right = folded.back().op == XOp::Local ? XOperand::Local : XOperand::Integer;
+            merged.rightArg = folded.back().arg;
+            folded.back() = merged;
+            continue;
+        }
+        folded.push_back(step);
+    }
+    steps = std::move(folded);
+}
+
 // The longest expression program starting at ins that covers at least
 // minRecords records, or null.
 TluExprProgram* BuildExpression(const Ins& ins, const Regions& regions, const RowsOf& rows, int minRecords)
@@ -1055,25 +1059,27 @@ TluExprProgram* BuildExpression(const Ins& ins, const Regions& regions, const Ro
     if (!bestLast)
         return nullptr;
     steps.resize(bestSteps);
+    const int records = int(steps.size());
+    FoldOperands(steps);
     auto program = std::make_unique<TluExprProgram>();
     program->last = bestLast;
     const Ins* next = bestLast->Next;
     const bool comparison = IsComparisonOpcode(bestLast->Inst);
-    int records = int(steps.size());
+    int covered = records;
     if (next && next->Inst == inStoreVar && regions.Same(&ins, next)) {
         program->end = XEnd::Store;
         program->storeIndex = next->IntArg;
         program->last = next;
         program->checkLast = rows(next) != rows(bestLast);
-        ++records;
+        ++covered;
     } else if (next && comparison && (next->Inst == inJumpIfFalse || next->Inst == inJumpIfTrue) &&
                regions.Same(&ins, next)) {
         program->end = next->Inst == inJumpIfFalse ? XEnd::IfFalse : XEnd::IfTrue;
         program->last = next;
         program->checkLast = rows(next) != rows(bestLast);
-        ++records;
+        ++covered;
     }
-    if (records < minRecords)
+    if (covered < minRecords)
         return nullptr;
     program->steps = std::move(steps);
     program->maxDepth = maxDepth;
