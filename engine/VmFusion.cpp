@@ -318,6 +318,17 @@ struct TluFusedOps {
 
     static void Plain(VM& vm, Ins& ins) { MachineHandlerFor(ins.Inst)(vm, ins); }
 
+    // Where control goes after a fused sequence: an unconditional jump right
+    // after it is taken at once, as its own handler would. The link step
+    // marks the jumps this may skip (Target2 set): not one that starts or
+    // ends a part of a try block, since the machine recognises the parts'
+    // ends by those very records. A patched jump is not an inJump any more
+    // and runs itself.
+    static Ins* Skip(Ins* next)
+    {
+        return next && next->Inst == inJump && next->Target2 ? next->Target2 : next;
+    }
+
     // A local's cell when a fast path may use it: one the machine has written
     // (reads above it are Null, writes above it must be recorded first).
     static Variant* LocalCell(VM& vm, int32_t index)
@@ -437,18 +448,18 @@ struct TluFusedOps {
             if constexpr (D == Dst::Push) {
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, Variant(result));
-                vm.m_next = last->Next;
+                vm.m_next = Skip(last->Next);
             } else if constexpr (D == Dst::Store) {
                 Variant* target = LocalCell(vm, last->IntArg);
                 if (!target)
                     return Plain(vm, ins);
                 vm.m_stackTop = top - stackOperands;
                 *target = Variant(result);
-                vm.m_next = last->Next;
+                vm.m_next = Skip(last->Next);
             } else {
                 vm.m_stackTop = top - stackOperands;
                 const bool jump = D == Dst::IfFalse ? !result : result;
-                vm.m_next = jump ? last->Target : last->Next;
+                vm.m_next = Skip(jump ? last->Target : last->Next);
             }
         } else {
             static_assert(D == Dst::Push || D == Dst::Store);
@@ -468,7 +479,7 @@ struct TluFusedOps {
                             return Plain(vm, ins);
                     }
                     vm.m_stackTop = top - stackOperands;
-                    vm.m_next = last->Next;
+                    vm.m_next = Skip(last->Next);
                     return;
                 }
                 vm.m_stackTop = top - stackOperands;
@@ -479,7 +490,7 @@ struct TluFusedOps {
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, std::move(result));
             }
-            vm.m_next = last->Next;
+            vm.m_next = Skip(last->Next);
         }
     }
 
@@ -553,6 +564,16 @@ struct TluFusedOps {
             MoveOutput(vm, *push);
         else
             Plain(vm, *push);
+    }
+
+    // inPushVar x; inRet: a function's result pushed and its activation ended.
+    static void PushAndReturn(VM& vm, Ins& ins)
+    {
+        const Variant* value = LocalValue(vm, ins.IntArg);
+        if (vm.m_debugChecks || !value || ins.Next->Inst != inRet || vm.m_stackTop >= VM::StackLimit) [[unlikely]]
+            return Plain(vm, ins);
+        PushResult(vm, Variant(*value));
+        vm.m_next = nullptr;
     }
 
     // inPushVar i; inPushIdxVar a (one index): the element of a one-dimensional array.
@@ -648,7 +669,7 @@ struct TluFusedOps {
             if (!x || (program->checkLast && last->Inst != inStoreVar))
                 return Plain(vm, ins);
             *x = ToVariant(result);
-            vm.m_next = last->Next;
+            vm.m_next = Skip(last->Next);
             return;
         }
         case XEnd::IfFalse:
@@ -657,12 +678,12 @@ struct TluFusedOps {
                 (program->checkLast && last->Inst != (program->end == XEnd::IfFalse ? inJumpIfFalse : inJumpIfTrue)))
                 return Plain(vm, ins);
             const bool jump = program->end == XEnd::IfFalse ? result.i == 0 : result.i != 0;
-            vm.m_next = jump ? last->Target : last->Next;
+            vm.m_next = Skip(jump ? last->Target : last->Next);
             return;
         }
         case XEnd::Push:
             PushResult(vm, ToVariant(result));
-            vm.m_next = last->Next;
+            vm.m_next = Skip(last->Next);
             return;
         }
     }
@@ -694,7 +715,7 @@ struct TluFusedOps {
         }
         if (!stored)
             return Plain(vm, ins);
-        vm.m_next = store->Next;
+        vm.m_next = Skip(store->Next);
     }
 };
 
@@ -715,6 +736,7 @@ public:
         for (Ins* ins = first; ins; ins = ins->Next)
             count = std::max(count, ins->Index + 1);
         m_region.assign(size_t(count), 0);
+        m_starts.assign(size_t(count) + 1, false);
         // Blocks nest, and an inner block comes after the one enclosing it: a
         // later block's parts overwrite the earlier ones.
         for (Ins* ins = first; ins; ins = ins->Next) {
@@ -722,9 +744,18 @@ public:
                 continue;
             Mark(ins->Index + 1, ins->IntArg, 2 * ins->Index + 1);
             Mark(ins->IntArg, ins->IntArg3, 2 * ins->Index + 2);
+            for (const int start : {ins->Index + 1, ins->IntArg, ins->IntArg3}) {
+                if (start >= 0 && size_t(start) < m_starts.size())
+                    m_starts[size_t(start)] = true;
+            }
         }
     }
     bool Same(const Ins* a, const Ins* b) const { return Of(a) >= 0 && Of(a) == Of(b); }
+    // Whether a protected part, a handler part or a block ends right before the record.
+    bool StartsPart(const Ins* ins) const
+    {
+        return ins->Index >= 0 && size_t(ins->Index) < m_starts.size() && m_starts[size_t(ins->Index)];
+    }
     // Outside every protected part, where an exception cannot send control elsewhere.
     bool Unprotected(const Ins* ins) const { return Of(ins) == 0; }
 
@@ -743,6 +774,7 @@ private:
         return m_region[size_t(ins->Index)];
     }
     std::vector<int> m_region;
+    std::vector<bool> m_starts;
 };
 
 // The next n records after ins (null where the list ends).
@@ -1111,6 +1143,10 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
         count = std::max(count, ins->Index + 1);
     Reachability reachability(count);
     PrepareConstants(first);
+    for (Ins* ins = first; ins; ins = ins->Next) {
+        if (ins->Inst == inJump)
+            ins->Target2 = regions.StartsPart(ins) ? nullptr : ins->Target;
+    }
     // Plain binary sequences first: the loop heads and steps below build on them.
     for (Ins* ins = first; ins; ins = ins->Next) {
         if (TInstructionHandler handler = BinaryHandler(*ins, regions))
@@ -1168,7 +1204,9 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             }
             break;
         case inPushVar:
-            if (next && next->Inst == inPushIdxVar && next->ByteArg == 1 && regions.Same(ins, next))
+            if (next && next->Inst == inRet && regions.Same(ins, next))
+                ins->Handler = Ops::PushAndReturn;
+            else if (next && next->Inst == inPushIdxVar && next->ByteArg == 1 && regions.Same(ins, next))
                 ins->Handler = Ops::PushElement;
             else if (IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
                      Nth(ins, 2)->ByteArg == 1 && regions.Same(ins, Nth(ins, 2)))

@@ -218,6 +218,36 @@ const FusionCase kCases[] = {
      "EluScripterRuntime: RUNTIME ERROR\n'x3' is not a valid integer value when evaluating instruction CallProc "
      "($1,$1,$0,$8005B,'StrToInt').\n"
      "Stack content is: [Integer:4,Double:9,Null,Integer:3...].\nSource position: 19,43"},
+    {"JumpsOutOfProtectedParts",
+     R"(function F(n: Integer): Integer;
+        var i, t, u: Integer;
+        begin
+          t := 0; u := 0;
+          for i := 1 to n do
+          begin
+            try
+              t := t + i;
+              if i = 3 then Break;
+              if i mod 2 = 0 then Continue;
+              u := u + 1;
+            finally
+              u := u + 10;
+            end;
+          end;
+          ShowMessage(t); ShowMessage(u); ShowMessage(i);
+          i := 0;
+          while i < n do
+          begin
+            try
+              i := i + 1;
+              if i = 4 then Exit;
+            finally
+              t := t + 100;
+            end;
+          end;
+        end;
+        begin F(5); end.)",
+     "6\n31\n3\n"},
     {"StatementsInProtectedBlocks",
      R"(function F(n: Integer): Integer;
         var s, i: Integer;
