@@ -1153,7 +1153,7 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             ins->Handler = handler;
     }
     // Longer arithmetic than the binary handlers cover: whole expressions.
-    constexpr int kLongerThanBinary = 5;
+    constexpr int kLongerThanBinary = 7;
     for (Ins* ins = first; ins; ins = ins->Next) {
         if (ins->Inst != inPushVar && ins->Inst != inPushInteger && ins->Inst != inPushDouble)
             continue;

@@ -6,6 +6,7 @@
 #include "host/rtl/MemoryGuard.h"
 #include "host/rtl/VariantDetail.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -176,7 +177,9 @@ void Variant::Swap(Variant& other) noexcept
 
 bool Variant::SharesText(const Variant& other) const noexcept
 {
-    return IsText() && other.IsText() && TextData() == other.TextData() && m_textSize == other.m_textSize;
+    // The same block (or raw characters), offset and length: the same characters.
+    return IsText() && other.IsText() && m_payload.i64 == other.m_payload.i64 &&
+           m_textOffset == other.m_textOffset && m_textSize == other.m_textSize;
 }
 
 void Variant::AppendText(const Variant& text)
@@ -185,6 +188,20 @@ void Variant::AppendText(const Variant& text)
         RaiseInvalidOp();
     if (ActiveMemoryGuard())
         ChargeScriptText(qsizetype(text.m_textSize));
+    // Storage this value holds alone with room after the text takes the
+    // characters where they are (QString keeps room for the closing null
+    // beyond its capacity).
+    if (&text != this && m_textOffset != kRawText && m_payload.textData && !m_payload.textData->isShared()) {
+        const QStringView tail = text.TextView();
+        const qsizetype room = m_payload.textData->constAllocatedCapacity() - m_textOffset - qsizetype(m_textSize);
+        if (tail.size() <= room && qsizetype(m_textSize) + tail.size() <= qsizetype(UINT32_MAX)) {
+            char16_t* end = const_cast<char16_t*>(TextData()) + m_textSize;
+            std::copy(tail.utf16(), tail.utf16() + tail.size(), end);
+            end[tail.size()] = u'\0';
+            m_textSize += uint32_t(tail.size());
+            return;
+        }
+    }
     // Appending a text to itself copies it first: the storage may move as it grows.
     const QString self = &text == this ? text.RawText() : QString();
     const QStringView appended = &text == this ? QStringView(self) : text.TextView();

@@ -87,6 +87,9 @@ TEST(VariantText, AppendsGrowInPlaceAndLeaveOtherHoldersAlone)
         text.AppendText(Variant(QStringLiteral("f")));
     EXPECT_EQ(text.ToString(), "abcdefff");
     EXPECT_EQ(text.TextView().utf16(), start);
+    // Text grown in place still ends with the null QString promises.
+    const QString grownText = text.RawText();
+    EXPECT_EQ(grownText.utf16()[grownText.size()], 0);
 
     text.AppendText(text);
     EXPECT_EQ(text.ToString(), "abcdefffabcdefff");
