@@ -570,10 +570,26 @@ struct TluFusedOps {
     static void PushAndReturn(VM& vm, Ins& ins)
     {
         const Variant* value = LocalValue(vm, ins.IntArg);
-        if (vm.m_debugChecks || !value || ins.Next->Inst != inRet || vm.m_stackTop >= VM::StackLimit) [[unlikely]]
+        const int cell = vm.m_stackTop + 1;
+        if (vm.m_debugChecks || !value || ins.Next->Inst != inRet || cell > VM::StackLimit) [[unlikely]]
             return Plain(vm, ins);
-        PushResult(vm, Variant(*value));
+        if (cell > vm.m_dirtyTop)
+            vm.m_dirtyTop = cell;
+        vm.m_cells[cell] = *value;
+        vm.m_stackTop = cell;
         vm.m_next = nullptr;
+    }
+
+    // inCopyVar followed by an unconditional jump: the copy, then the jump's target.
+    static void CopyThenJump(VM& vm, Ins& ins)
+    {
+        const Variant* source = LocalValue(vm, ins.IntArg);
+        Variant* target = LocalCell(vm, ins.IntArg3);
+        if (vm.m_debugChecks || !source || !target) [[unlikely]]
+            return Plain(vm, ins);
+        if (target != source)
+            *target = *source;
+        vm.m_next = Skip(ins.Next);
     }
 
     // inPushVar i; inPushIdxVar a (one index): the element of a one-dimensional array.
@@ -1187,6 +1203,10 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             if (ins->ByteArg <= 1 && IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
                 Nth(ins, 2)->ByteArg == 1 && regions.Same(ins, Nth(ins, 2)))
                 ins->Handler = Ops::StoreElement<inPushConst>;
+            break;
+        case inCopyVar:
+            if (next && next->Inst == inJump && next->Target2)
+                ins->Handler = Ops::CopyThenJump;
             break;
         case inPushOutput:
             if (reachability.OutputReadOnce(*ins, regions))
