@@ -8,8 +8,9 @@ TSimplifiedCode& TCodeList::Append(uint8_t inst)
     if (chunk == m_chunks.size())
         m_chunks.push_back(std::make_unique<TSimplifiedCode[]>(ChunkMask + 1));
     TSimplifiedCode* previous = Last();
+    // Chunks are made of zero-filled records and records are never reused
+    // (Clear drops the chunks), so the record needs no reset here.
     TSimplifiedCode& record = m_chunks[chunk][size_t(m_count) & ChunkMask];
-    record = TSimplifiedCode();
     record.Inst = inst;
     record.Index = m_count;
     if (previous)
