@@ -535,6 +535,54 @@ struct TluFusedOps {
         Continue(vm, *head->Next);
     }
 
+    // The step and test of a counted loop in one: inPushInteger k; inPushVar v;
+    // inOperAdd; inJump to the head inStoreVar v; inPushVar v; inPushVar
+    // stop (or inPushInteger); the comparison O; inJumpIfFalse / inJumpIfTrue.
+    template <Op O>
+    static void StepAndCompare(VM& vm, Ins& ins)
+    {
+        Ins* var = ins.Next;
+        Ins* add = var->Next;
+        Ins* jump = add->Next;
+        Ins* head = jump->Target;
+        Ins* reread = head->Next;
+        Ins* limit = reread->Next;
+        Ins* compare = limit->Next;
+        Ins* branch = compare->Next;
+        if (vm.m_debugChecks || var->Inst != inPushVar || add->Inst != inOperAdd || jump->Inst != inJump ||
+            head->Inst != inStoreVar || reread->Inst != inPushVar || compare->Inst != OpcodeOf(O) ||
+            (branch->Inst != inJumpIfFalse && branch->Inst != inJumpIfTrue) || !Room(vm, 2)) [[unlikely]]
+            return Plain(vm, ins);
+        const Variant* value = LocalValue(vm, var->IntArg);
+        Variant* x = LocalCell(vm, head->IntArg);
+        if (!value || !x)
+            return Plain(vm, ins);
+        Variant sum;
+        if (!Arithmetic<Op::Add>(NumOf(ins.IntArg), NumOf(*value), sum))
+            return Plain(vm, ins);
+        Num stop;
+        if (limit->Inst == inPushInteger) {
+            stop = NumOf(limit->IntArg);
+        } else if (limit->Inst == inPushVar) {
+            if (limit->IntArg == head->IntArg) {
+                stop = NumOf(sum);
+            } else {
+                const Variant* stopValue = LocalValue(vm, limit->IntArg);
+                if (!stopValue)
+                    return Plain(vm, ins);
+                stop = NumOf(*stopValue);
+            }
+        } else {
+            return Plain(vm, ins);
+        }
+        bool result;
+        if (!Comparison<O>(NumOf(sum), stop, result))
+            return Plain(vm, ins);
+        *x = std::move(sum);
+        const bool taken = branch->Inst == inJumpIfFalse ? !result : result;
+        vm.m_next = Skip(taken ? branch->Target : branch->Next);
+    }
+
     // inPushOutput whose result no later instruction of the routine can read
     // again: the result moves to the stack instead of being copied, so the
     // output cell does not keep a second reference (which would make the
@@ -910,6 +958,19 @@ TInstructionHandler BinaryHandler(Ins& ins, const Regions& regions)
     return BinaryFor(left, right, op->Inst, dst);
 }
 
+TInstructionHandler StepAndCompareFor(uint8_t opcode)
+{
+    switch (opcode) {
+    case inOperNE: return Ops::StepAndCompare<Op::NE>;
+    case inOperGE: return Ops::StepAndCompare<Op::GE>;
+    case inOperLE: return Ops::StepAndCompare<Op::LE>;
+    case inOperEqual: return Ops::StepAndCompare<Op::EQ>;
+    case inOperGreater: return Ops::StepAndCompare<Op::GT>;
+    case inOperLess: return Ops::StepAndCompare<Op::LT>;
+    default: return nullptr;
+    }
+}
+
 bool IsFusedTest(const Ins* ins)
 {
     if (!ins || (ins->Inst != inPushVar && ins->Inst != inPushInteger))
@@ -1192,8 +1253,13 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             if (IsPush(next, Src::Var) && Nth(ins, 2)->Inst == inOperAdd && jump && jump->Inst == inJump &&
                 jump->Target && jump->Target->Inst == inStoreVar && jump->Target->IntArg == next->IntArg &&
                 IsFusedTest(jump->Target->Next) && jump->Target->Next->IntArg == next->IntArg &&
-                regions.Same(ins, jump) && regions.Same(ins, Nth(jump->Target, 4)))
-                ins->Handler = Ops::StepAndTest;
+                regions.Same(ins, jump) && regions.Same(ins, Nth(jump->Target, 4))) {
+                const Ins* reread = jump->Target->Next;
+                const Ins* limit = reread->Next;
+                const bool simple = reread->Inst == inPushVar && (limit->Inst == inPushVar || limit->Inst == inPushInteger);
+                TInstructionHandler compare = simple ? StepAndCompareFor(Nth(reread, 2)->Inst) : nullptr;
+                ins->Handler = compare ? compare : Ops::StepAndTest;
+            }
             else if (IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
                      Nth(ins, 2)->ByteArg == 1 && regions.Same(ins, Nth(ins, 2)))
                 ins->Handler = Ops::StoreElement<inPushInteger>;
