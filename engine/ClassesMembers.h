@@ -42,7 +42,7 @@ struct TluHostLink {
         if (routine)
             Call = routine;
     }
-    TluHostLink(PlainRoutine routine, void* data = nullptr) : Data(data)
+    TluHostLink(PlainRoutine routine, void* data = nullptr) : Data(data), Direct(routine)
     {
         if (routine)
             Call = [routine](void*, TluVirtualMachine& machine) { routine(machine); };
@@ -58,10 +58,18 @@ struct TluHostLink {
     }
 
     explicit operator bool() const noexcept { return bool(Call); }
-    void operator()(TluVirtualMachine& machine) const { Call(Data, machine); }
+    // A plain function is called directly, not through the std::function.
+    void operator()(TluVirtualMachine& machine) const
+    {
+        if (Direct)
+            Direct(machine);
+        else
+            Call(Data, machine);
+    }
 
     Routine Call;
     void* Data = nullptr;
+    PlainRoutine Direct = nullptr; // the plain function Call wraps, when it is one
 };
 
 // Name lookups of the registry: without regard to case, the last entry of a
