@@ -308,6 +308,7 @@ class TluCallThenPush final : public IInterface {
 public:
     TInstructionHandler call = nullptr;
     bool moveResult = false; // no later instruction reads the result again
+    uint8_t branch = 0;      // inJumpIfFalse / inJumpIfTrue right after the push, else 0
 };
 
 } // namespace
@@ -606,12 +607,36 @@ struct TluFusedOps {
         Ins* push = ins.Next;
         if (vm.m_next != push || vm.m_debugChecks || vm.m_halting || push->Inst != inPushOutput) [[unlikely]]
             return;
+        if (fused->branch && TestResult(vm, *push, fused->branch))
+            return;
         vm.m_current = push;
         vm.m_next = push->Next;
         if (fused->moveResult)
             MoveOutput(vm, *push);
         else
             Plain(vm, *push);
+    }
+
+    // The conditional jump after a call's result push, on a Boolean or
+    // Integer result: decided at once, without pushing and popping the
+    // result. False (nothing done) for other values.
+    static bool TestResult(VM& vm, Ins& push, uint8_t opcode)
+    {
+        Ins* branch = push.Next;
+        const int64_t cell = int64_t(vm.m_outputBase) + push.IntArg + 1;
+        if (branch->Inst != opcode || uint64_t(cell) > uint64_t(VM::StackLimit) || vm.m_stackTop >= VM::StackLimit)
+            return false;
+        const Variant& value = vm.m_cells[cell].Deref();
+        bool isFalse;
+        if (value.Type() == varBoolean)
+            isFalse = !value.RawBool();
+        else if (value.Type() == varInteger)
+            isFalse = value.RawInt() == 0;
+        else
+            return false;
+        const bool jump = opcode == inJumpIfFalse ? isFalse : !isFalse;
+        vm.m_next = Skip(jump ? branch->Target : branch->Next);
+        return true;
     }
 
     // inPushVar x; inRet: a function's result pushed and its activation ended.
@@ -1285,6 +1310,9 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
                 auto* fused = new TluCallThenPush;
                 fused->call = ins->Handler;
                 fused->moveResult = reachability.OutputReadOnce(*next, regions);
+                const Ins* after = next->Next;
+                if (after && (after->Inst == inJumpIfFalse || after->Inst == inJumpIfTrue) && regions.Same(ins, after))
+                    fused->branch = after->Inst;
                 ins->Constant = Variant::FromUnknown(fused);
                 ins->Handler = Ops::CallThenPush;
             }

@@ -211,13 +211,17 @@ const FusionCase kCases[] = {
             ShowMessage(t);
           end;
           ShowMessage(Twice(Length(Chr(65 + n))) + Abs(n - 10));
+          if Odd(n) then ShowMessage('odd') else ShowMessage('even');
+          if not Odd(n) then ShowMessage('not odd');
+          if Length('') then ShowMessage('long') else ShowMessage('empty');
+          if Copy('True', 1, n + 1) then ShowMessage('text true');
           x := StrToInt('x' + IntToStr(n));
         end;
         begin F(3); end.)",
-     "9\n4\n9\n"
+     "9\n4\n9\nodd\nempty\ntext true\n"
      "EluScripterRuntime: RUNTIME ERROR\n'x3' is not a valid integer value when evaluating instruction CallProc "
      "($1,$1,$0,$8005B,'StrToInt').\n"
-     "Stack content is: [Integer:4,Double:9,Null,Integer:3...].\nSource position: 19,43"},
+     "Stack content is: [Integer:4,Double:9,Null,Integer:3...].\nSource position: 23,43"},
     {"JumpsOutOfProtectedParts",
      R"(function F(n: Integer): Integer;
         var i, t, u: Integer;
