@@ -58,7 +58,8 @@ struct TSimplifiedCode {
     int32_t Index = 0;                     // position in the code list
     TInstructionHandler Handler = nullptr; // bound by the link step
     TSimplifiedCode* Target = nullptr;     // IntArg as an instruction: jump or call target, handler start
-    TSimplifiedCode* Target2 = nullptr;    // IntArg3 as an instruction: end of a protected block
+    TSimplifiedCode* Target2 = nullptr;    // IntArg3 as an instruction: end of a protected block;
+                                           // inJump: its target when fused sequences may skip the jump
     bool TargetPreset = false;             // Target was bound while compiling; the link step keeps it
     bool ClassLinked = false;              // ClassValue holds the linked class reference
     int32_t ClassValue = 0;                // class reference value of inPushClass / inCastClass
