@@ -698,6 +698,21 @@ struct TluFusedOps {
         return true;
     }
 
+    // An operator step: its right operand (popped, a local or a constant),
+    // then the operation on the value below it. One dispatch per step.
+    template <typename Operation>
+    [[gnu::always_inline]] static bool Operate(VM& vm, const XStep& step, XValue* stack, int& depth, Operation op)
+    {
+        XValue b;
+        if (step.right == XOperand::Stack)
+            b = stack[--depth];
+        else if (step.right == XOperand::Integer)
+            b = XValue{XValue::Int, step.rightArg, 0};
+        else if (!LoadNumber(vm, step.rightArg, b))
+            return false;
+        return op(stack[depth - 1], b);
+    }
+
     static void Expression(VM& vm, Ins& ins)
     {
         const auto* program = static_cast<const TluExprProgram*>(ins.Constant.RawInterface());
@@ -720,35 +735,67 @@ struct TluFusedOps {
             case XOp::Float:
                 stack[depth++] = XValue{XValue::Dbl, 0, step.number};
                 continue;
-            default:
-                break;
+            case XOp::Add:
+                if (!Operate(vm, step, stack, depth, AddOrSub<true>))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::Sub:
+                if (!Operate(vm, step, stack, depth, AddOrSub<false>))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::Mul:
+                if (!Operate(vm, step, stack, depth, Multiply))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::Slash:
+                if (!Operate(vm, step, stack, depth, Divide))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::Div:
+                if (!Operate(vm, step, stack, depth, IntegerDivide<true>))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::Mod:
+                if (!Operate(vm, step, stack, depth, IntegerDivide<false>))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::NE:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x != y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::GE:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x >= y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::LE:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x <= y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::EQ:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x == y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::GT:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x > y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
+            case XOp::LT:
+                if (!Operate(vm, step, stack, depth, [](XValue& a, const XValue& b) {
+                        return Compare(a, b, [](auto x, auto y) { return x < y; });
+                    }))
+                    return Plain(vm, ins);
+                continue;
             }
-            XValue b;
-            if (step.right == XOperand::Stack)
-                b = stack[--depth];
-            else if (step.right == XOperand::Integer)
-                b = XValue{XValue::Int, step.rightArg, 0};
-            else if (!LoadNumber(vm, step.rightArg, b))
-                return Plain(vm, ins);
-            XValue& a = stack[depth - 1];
-            bool done;
-            switch (step.op) {
-            case XOp::Add: done = AddOrSub<true>(a, b); break;
-            case XOp::Sub: done = AddOrSub<false>(a, b); break;
-            case XOp::Mul: done = Multiply(a, b); break;
-            case XOp::Slash: done = Divide(a, b); break;
-            case XOp::Div: done = IntegerDivide<true>(a, b); break;
-            case XOp::Mod: done = IntegerDivide<false>(a, b); break;
-            case XOp::NE: done = Compare(a, b, [](auto x, auto y) { return x != y; }); break;
-            case XOp::GE: done = Compare(a, b, [](auto x, auto y) { return x >= y; }); break;
-            case XOp::LE: done = Compare(a, b, [](auto x, auto y) { return x <= y; }); break;
-            case XOp::EQ: done = Compare(a, b, [](auto x, auto y) { return x == y; }); break;
-            case XOp::GT: done = Compare(a, b, [](auto x, auto y) { return x > y; }); break;
-            case XOp::LT: done = Compare(a, b, [](auto x, auto y) { return x < y; }); break;
-            default: done = false; break;
-            }
-            if (!done)
-                return Plain(vm, ins);
         }
         const XValue& result = stack[0];
         const TSimplifiedCode* last = program->last;
