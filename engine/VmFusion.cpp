@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -539,7 +540,9 @@ struct TluFusedOps {
     // The step and test of a counted loop in one: inPushInteger k; inPushVar v;
     // inOperAdd; inJump to the head inStoreVar v; inPushVar v; inPushVar
     // stop (or inPushInteger); the comparison O; inJumpIfFalse / inJumpIfTrue.
-    template <Op O>
+    // Checked: some record after the first starts a source row, so a
+    // breakpoint may have patched it; otherwise none can have changed.
+    template <Op O, bool Checked>
     static void StepAndCompare(VM& vm, Ins& ins)
     {
         Ins* var = ins.Next;
@@ -550,14 +553,40 @@ struct TluFusedOps {
         Ins* limit = reread->Next;
         Ins* compare = limit->Next;
         Ins* branch = compare->Next;
-        if (vm.m_debugChecks || var->Inst != inPushVar || add->Inst != inOperAdd || jump->Inst != inJump ||
-            head->Inst != inStoreVar || reread->Inst != inPushVar || compare->Inst != OpcodeOf(O) ||
-            (branch->Inst != inJumpIfFalse && branch->Inst != inJumpIfTrue) || !Room(vm, 2)) [[unlikely]]
+        if (vm.m_debugChecks || !Room(vm, 2)) [[unlikely]]
             return Plain(vm, ins);
+        if constexpr (Checked) {
+            if (var->Inst != inPushVar || add->Inst != inOperAdd || jump->Inst != inJump || head->Inst != inStoreVar ||
+                reread->Inst != inPushVar || compare->Inst != OpcodeOf(O) ||
+                (branch->Inst != inJumpIfFalse && branch->Inst != inJumpIfTrue))
+                return Plain(vm, ins);
+        }
         const Variant* value = LocalValue(vm, var->IntArg);
         Variant* x = LocalCell(vm, head->IntArg);
         if (!value || !x)
             return Plain(vm, ins);
+        // The common case: an Integer variable, an Integer bound, no overflow.
+        int32_t next;
+        if (value->Type() == varInteger && limit->Inst == inPushInteger &&
+            !__builtin_add_overflow(ins.IntArg, value->RawInt(), &next)) {
+            bool result;
+            Comparison<O>(NumOf(next), NumOf(limit->IntArg), result);
+            *x = Variant(next);
+            const bool taken = branch->Inst == inJumpIfFalse ? !result : result;
+            vm.m_next = Skip(taken ? branch->Target : branch->Next);
+            return;
+        }
+        if (value->Type() == varInteger && limit->Inst == inPushVar && limit->IntArg != head->IntArg &&
+            !__builtin_add_overflow(ins.IntArg, value->RawInt(), &next)) {
+            const Variant* bound = LocalValue(vm, limit->IntArg);
+            bool result;
+            if (bound && Comparison<O>(NumOf(next), NumOf(*bound), result)) {
+                *x = Variant(next);
+                const bool taken = branch->Inst == inJumpIfFalse ? !result : result;
+                vm.m_next = Skip(taken ? branch->Target : branch->Next);
+                return;
+            }
+        }
         Variant sum;
         if (!Arithmetic<Op::Add>(NumOf(ins.IntArg), NumOf(*value), sum))
             return Plain(vm, ins);
@@ -1030,15 +1059,16 @@ TInstructionHandler BinaryHandler(Ins& ins, const Regions& regions)
     return BinaryFor(left, right, op->Inst, dst);
 }
 
+template <bool Checked>
 TInstructionHandler StepAndCompareFor(uint8_t opcode)
 {
     switch (opcode) {
-    case inOperNE: return Ops::StepAndCompare<Op::NE>;
-    case inOperGE: return Ops::StepAndCompare<Op::GE>;
-    case inOperLE: return Ops::StepAndCompare<Op::LE>;
-    case inOperEqual: return Ops::StepAndCompare<Op::EQ>;
-    case inOperGreater: return Ops::StepAndCompare<Op::GT>;
-    case inOperLess: return Ops::StepAndCompare<Op::LT>;
+    case inOperNE: return Ops::StepAndCompare<Op::NE, Checked>;
+    case inOperGE: return Ops::StepAndCompare<Op::GE, Checked>;
+    case inOperLE: return Ops::StepAndCompare<Op::LE, Checked>;
+    case inOperEqual: return Ops::StepAndCompare<Op::EQ, Checked>;
+    case inOperGreater: return Ops::StepAndCompare<Op::GT, Checked>;
+    case inOperLess: return Ops::StepAndCompare<Op::LT, Checked>;
     default: return nullptr;
     }
 }
@@ -1286,6 +1316,14 @@ void PrepareConstants(Ins* first)
 void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
 {
     const RowsOf rows(script);
+    std::vector<const Ins*> byIndex; // the records by position
+    for (const Ins* ins = first; ins; ins = ins->Next) {
+        if (ins->Index >= 0) {
+            if (size_t(ins->Index) >= byIndex.size())
+                byIndex.resize(size_t(ins->Index) + 1, nullptr);
+            byIndex[size_t(ins->Index)] = ins;
+        }
+    }
     const Regions regions(first);
     int count = 0;
     for (const Ins* ins = first; ins; ins = ins->Next)
@@ -1329,7 +1367,18 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
                 const Ins* reread = jump->Target->Next;
                 const Ins* limit = reread->Next;
                 const bool simple = reread->Inst == inPushVar && (limit->Inst == inPushVar || limit->Inst == inPushInteger);
-                TInstructionHandler compare = simple ? StepAndCompareFor(Nth(reread, 2)->Inst) : nullptr;
+                // Records that start a source row may carry a breakpoint patch.
+                bool startsRow = false;
+                for (const Ins* at : std::initializer_list<const Ins*>{next, Nth(ins, 2), jump, jump->Target, reread, limit,
+                                                                       Nth(reread, 2), Nth(reread, 3)}) {
+                    const Ins* before = at->Index >= 1 && size_t(at->Index) <= byIndex.size()
+                                            ? byIndex[size_t(at->Index) - 1]
+                                            : nullptr;
+                    startsRow = startsRow || !before || rows(at) != rows(before);
+                }
+                TInstructionHandler compare = !simple ? nullptr
+                                              : startsRow ? StepAndCompareFor<true>(Nth(reread, 2)->Inst)
+                                                          : StepAndCompareFor<false>(Nth(reread, 2)->Inst);
                 ins->Handler = compare ? compare : Ops::StepAndTest;
             }
             else if (IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&

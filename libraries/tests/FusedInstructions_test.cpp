@@ -125,11 +125,17 @@ const FusionCase kCases[] = {
           for i := 1 to n do begin s := s + 1; i := i + 1; end;
           ShowMessage(s); ShowMessage(i);
           for i := 2147483646 to 2147483647 do ShowMessage(i);
+          for i :=
+            3
+            downto
+            n - 1
+            do s := s + i;
+          ShowMessage(s);
         end;
         begin F(10); F(0); F(2.5); end.)",
-     "55\n0\n5\n11\n2147483646\n2147483647\n"
-     "0\n0\n0\n1\n2147483646\n2147483647\n"
-     "3\n-1\n0\n3\n2147483646\n2147483647\n"},
+     "55\n0\n5\n11\n2147483646\n2147483647\n5\n"
+     "0\n0\n0\n1\n2147483646\n2147483647\n5\n"
+     "3\n-1\n0\n3\n2147483646\n2147483647\n5\n"},
     {"TextAppendsKeepOtherCopies",
      R"(function F(n: Integer): Integer;
         var s, t, u: String; i: Integer;
