@@ -63,7 +63,7 @@ Variant IndexedRead(const Variant& value, const Variant* indexes, int count)
     const int dims = CheckedDimensions(v, count);
     int at[MaxArrayDimensions];
     ConvertIndexes(indexes, dims, at);
-    const Variant& element = v.ArrayGet(at, dims);
+    Variant element = v.ArrayGet(at, dims);
     if (dims == count)
         return element;
     return IndexedRead(element, indexes + dims, count - dims);
@@ -96,13 +96,13 @@ void IndexedStore(Variant& target, const Variant* indexes, int count, const Vari
     const int dims = CheckedDimensions(v, count);
     int at[MaxArrayDimensions];
     ConvertIndexes(indexes, dims, at);
-    // Writing through ArrayAt detaches a shared array first, so the store never
-    // changes another holder's copy.
-    Variant& element = v.ArrayAt(at, dims);
+    // Both writes detach a shared array first, so the store never changes
+    // another holder's copy. A whole-element store keeps a packed array
+    // packed; a store into a nested value needs the element's cell.
     if (dims == count)
-        element = value;
+        v.ArrayStore(at, dims, value);
     else
-        IndexedStore(element, indexes + dims, count - dims, value);
+        IndexedStore(v.ArrayAt(at, dims), indexes + dims, count - dims, value);
 }
 
 } // namespace velmora

@@ -430,13 +430,12 @@ void TluVirtualMachine::ReserveArguments(int count)
 int TluVirtualMachine::PushInput(const Variant& input, int declaredArgs)
 {
     int argc = 0;
-    const int given = input.IsArray() ? int(input.ArrayData()->elements.size()) : (input.IsNull() ? 0 : 1);
+    const VariantArray* elements = input.ArrayData();
+    const int given = elements ? int(elements->Count()) : (input.IsNull() ? 0 : 1);
     ReserveArguments(std::max(given, declaredArgs));
-    if (input.IsArray()) {
-        for (const Variant& element : input.ArrayData()->elements) {
-            Push(element);
-            ++argc;
-        }
+    if (elements) {
+        for (; argc < given; ++argc)
+            Push(elements->Get(size_t(argc)));
     } else if (!input.IsNull()) {
         Push(input);
         argc = 1;
@@ -463,7 +462,7 @@ Variant TluVirtualMachine::RunEntry(TSimplifiedCode* entry, int argc)
     } else {
         result = Variant::CreateArray({VarArrayBound{0, results}});
         for (int i = 0; i < results; ++i)
-            result.ArrayAt(&i, 1) = Cell(base + locals + 1 + i).DerefAll();
+            result.ArrayStore(&i, 1, Cell(base + locals + 1 + i).DerefAll());
     }
     m_stackTop = base - argc;
     return result;

@@ -704,10 +704,10 @@ struct TluFusedOps {
         const Variant* array = LocalValue(vm, read->IntArg);
         if (!index || !array || index->Type() != varInteger)
             return Plain(vm, ins);
-        const Variant* element = array->ArrayElement1(index->RawInt());
-        if (!element)
+        Variant element;
+        if (!array->LoadArrayElement1(index->RawInt(), element))
             return Plain(vm, ins);
-        PushResult(vm, Variant(*element));
+        PushResult(vm, std::move(element));
         vm.m_next = read->Next;
     }
 

@@ -21,7 +21,7 @@ Variant Cube(int dims, int count, const Variant& fill)
 {
     Variant array = Variant::CreateArray(std::vector<VarArrayBound>(size_t(dims), VarArrayBound{0, count}));
     const VariantArray* data = array.ArrayData();
-    const int total = int(data->elements.size());
+    const int total = int(data->Count());
     for (int flat = 0; flat < total; ++flat) {
         std::vector<int> at(static_cast<size_t>(dims));
         int rest = flat;

@@ -28,9 +28,10 @@ void FreeArrayBody(VariantArray* root) noexcept
     std::vector<VariantArray*> pending;
     VariantArray* array = root;
     while (array) {
-        if (array->elementType == varVariant) {
-            for (Variant& element : array->elements) {
-                auto* nested = const_cast<VariantArray*>(element.ArrayData());
+        // Packed elements are plain values: none holds an array.
+        if (Variant* cells = array->Cells(); cells && array->elementType == varVariant) {
+            for (size_t i = 0, count = array->Count(); i < count; ++i) {
+                auto* nested = const_cast<VariantArray*>(cells[i].ArrayData());
                 if (!nested)
                     continue;
                 try {

@@ -208,10 +208,17 @@ public:
     int ArrayLowBound(int dim) const;  // dim is 1-based
     int ArrayHighBound(int dim) const; // dim is 1-based
     VarType ArrayElementType() const;
-    const Variant& ArrayGet(const int* indexes, int count) const;
+    // An element's value; reading never changes how the array keeps its elements.
+    Variant ArrayGet(const int* indexes, int count) const;
     Variant ArrayGet(std::initializer_list<int> indexes) const;
-    // Detaches a shared array before handing out the cell to write.
+    // Detaches a shared array before handing out the cell to write. The
+    // caller may store any kind through it, so a packed array is unpacked:
+    // this is the general, slow path.
     Variant& ArrayAt(const int* indexes, int count);
+    // Stores the value as it is into an element, with the detaching and the
+    // bounds checks of ArrayAt; a plain value keeps a packed array packed.
+    void ArrayStore(const int* indexes, int count, const Variant& value);
+    // Stores the value converted to the array's element kind.
     void ArrayPut(std::initializer_list<int> indexes, const Variant& value);
     // Changes the high bound of the last dimension, keeping the elements.
     void ArrayRedim(int highBound);
@@ -230,14 +237,14 @@ public:
     // Appends the text of another text value to this text value in place:
     // storage this value holds alone grows (amortized) instead of being copied.
     void AppendText(const Variant& text);
-    // The element of a one-dimensional array this value holds itself, or null
-    // when it holds none or the index is out of bounds.
-    const Variant* ArrayElement1(int index) const noexcept;
+    // Loads the element of a one-dimensional array this value holds itself
+    // into out; false, leaving out alone, when it holds none or the index is
+    // out of bounds.
+    bool LoadArrayElement1(int index, Variant& out) const noexcept;
     // Stores a value into that element when the array is not shared with
     // another value (a shared one is copied first by the general path);
     // false, changing nothing, when there is no such element. A plain value
-    // stored into an array of plain values is written without reading the
-    // element first.
+    // keeps a packed array packed; any other kind unpacks it first.
     bool StoreArrayElement1(int index, const Variant& value);
 
     // Kinds whose payload is a plain bit pattern: copying the word is a full copy.
@@ -257,6 +264,16 @@ private:
     // or raw data): the payload then points at the characters themselves.
     static constexpr uint16_t kRawText = 0xFFFF;
 
+    // Becomes the plain value of that kind and payload (a packed element).
+    void AssignPlain(uint16_t type, uint64_t bits) noexcept
+    {
+        if (!IsPlainKind(m_type))
+            Release();
+        m_type = type;
+        m_textOffset = 0;
+        m_textSize = 0;
+        m_payload.u64 = bits;
+    }
     void CopyBits(const Variant& other) noexcept
     {
         m_type = other.m_type;
@@ -321,50 +338,111 @@ inline QString Variant::RawText() const noexcept
 
 // The body of a variant array: bounds per dimension and the elements in
 // row-major order (last index varies fastest), reference counted.
+//
+// While every element holds a plain kind (number, Boolean, Empty, Null,
+// date, currency…) the array is packed: a kind byte and a payload word per
+// element, 9 bytes instead of a 16-byte Variant. Plain kinds have codes
+// below 64, carry no text offset or length, and their payload word is
+// their whole value, so the packed form loses nothing. Storing any other
+// kind (text, array, interface, reference) or handing out an element's
+// cell unpacks the array into Variants, for good.
 class VariantArray {
 public:
-    VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType);
+    // Packed starts packed when the element kind's first value is plain.
+    enum class Form { Packed, Full };
+    VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType, Form form = Form::Packed);
+
     int refCount = 1;
     VarType elementType;
-    // Every element holds a plain kind (number, Boolean, Empty, Null…), so a
-    // plain value replaces one without a look at what it held. Cleared for
-    // good by anything that may store another kind.
-    bool plainOnly = true;
     std::vector<VarArrayBound> bounds;
-    std::vector<Variant> elements;
+
+    size_t Count() const noexcept { return m_packed ? m_kinds.size() : m_cells.size(); }
+    bool IsPacked() const noexcept { return m_packed; }
+    // Bytes one element takes in the form in use.
+    int64_t ElementBytes() const noexcept
+    {
+        return m_packed ? int64_t(sizeof(uint8_t) + sizeof(uint64_t)) : int64_t(sizeof(Variant));
+    }
+    // The element at a flat offset (below Count()).
+    Variant Get(size_t offset) const noexcept
+    {
+        Variant value;
+        Load(offset, value);
+        return value;
+    }
+    void Load(size_t offset, Variant& out) const noexcept
+    {
+        if (m_packed)
+            out.AssignPlain(m_kinds[offset], m_payloads[offset]);
+        else
+            out = m_cells[offset];
+    }
+    // Stores the value at a flat offset; a value that is not plain unpacks
+    // a packed array first.
+    void Set(size_t offset, const Variant& value)
+    {
+        if (m_packed && Variant::IsPlainKind(value.m_type)) {
+            m_kinds[offset] = uint8_t(value.m_type);
+            m_payloads[offset] = value.m_payload.u64;
+            return;
+        }
+        SetSlow(offset, value);
+    }
+    // The element's cell, to write any kind through: unpacks the array.
+    Variant& Cell(size_t offset)
+    {
+        Unpack();
+        return m_cells[offset];
+    }
+    // The elements as Variants, or null while packed.
+    const Variant* Cells() const noexcept { return m_packed ? nullptr : m_cells.data(); }
+    Variant* Cells() noexcept { return m_packed ? nullptr : m_cells.data(); }
+    // Turns a packed array into Variants (nothing when unpacked already).
+    void Unpack();
     // Offset of an element or -1 when an index is out of its bounds.
     long FlatIndex(const int* indexes, int count) const;
+
+private:
+    void SetSlow(size_t offset, const Variant& value);
+
+    bool m_packed = false;
+    std::vector<uint8_t> m_kinds;     // packed: each element's kind code
+    std::vector<uint64_t> m_payloads; // packed: each element's payload word
+    std::vector<Variant> m_cells;     // unpacked: the elements
+
+    friend class Variant;
 };
 
-inline const Variant* Variant::ArrayElement1(int index) const noexcept
+inline bool Variant::LoadArrayElement1(int index, Variant& out) const noexcept
 {
     if ((m_type & (varArray | varByRef)) != varArray)
-        return nullptr;
+        return false;
     const VariantArray* array = m_payload.array;
     if (array->bounds.size() != 1)
-        return nullptr;
+        return false;
     const VarArrayBound bound = array->bounds[0];
     const uint64_t offset = uint64_t(int64_t(index) - bound.lowBound);
-    return offset < uint64_t(bound.elementCount) ? &array->elements[size_t(offset)] : nullptr;
+    if (offset >= uint64_t(bound.elementCount))
+        return false;
+    array->Load(size_t(offset), out);
+    return true;
 }
 
 inline bool Variant::StoreArrayElement1(int index, const Variant& value)
 {
-    if ((m_type & (varArray | varByRef)) != varArray || m_payload.array->refCount != 1)
-        return false;
-    Variant* element = const_cast<Variant*>(ArrayElement1(index));
-    if (!element)
+    if ((m_type & (varArray | varByRef)) != varArray)
         return false;
     VariantArray* array = m_payload.array;
-    if (IsPlainKind(value.m_type)) {
-        if (array->plainOnly) {
-            element->CopyBits(value);
-            return true;
-        }
-    } else {
-        array->plainOnly = false;
-    }
-    *element = value;
+    if (array->refCount != 1 || array->bounds.size() != 1)
+        return false;
+    const VarArrayBound bound = array->bounds[0];
+    const uint64_t offset = uint64_t(int64_t(index) - bound.lowBound);
+    if (offset >= uint64_t(bound.elementCount))
+        return false;
+    if (array->m_packed)
+        array->Set(size_t(offset), value);
+    else
+        array->m_cells[size_t(offset)] = value;
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Variant arrays: one to five dimensions with their own bounds, elements in
 // row-major order, shared on copy and copied on the first write while shared.
-// The array accessors see through by-reference values to the array they name.
+// Arrays of plain values stay packed until another kind is stored (see
+// VariantArray in Variant.h). The array accessors see through by-reference
+// values to the array they name.
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/MemoryGuard.h"
 #include "host/rtl/Variant.h"
@@ -92,16 +94,46 @@ const Variant& ArrayHolder(const Variant& v)
 
 } // namespace
 
-VariantArray::VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType)
+VariantArray::VariantArray(const std::vector<VarArrayBound>& bounds, VarType elementType, Form form)
     : elementType(elementType), bounds(bounds)
 {
     if (!IsValidElementType(elementType))
         RaiseArrayCreate();
     const int64_t count = CheckedElementCount(bounds);
-    ChargeScriptMemory(count * int64_t(sizeof(Variant)));
     const Variant initial = InitialElement(elementType);
-    plainOnly = Variant::IsPlainKind(initial.Type());
-    elements.assign(size_t(count), initial);
+    m_packed = form == Form::Packed && Variant::IsPlainKind(initial.Type());
+    ChargeScriptMemory(count * ElementBytes());
+    if (m_packed) {
+        m_kinds.assign(size_t(count), uint8_t(initial.m_type));
+        m_payloads.assign(size_t(count), initial.m_payload.u64);
+    } else {
+        m_cells.assign(size_t(count), initial);
+    }
+}
+
+void VariantArray::Unpack()
+{
+    if (!m_packed)
+        return;
+    const size_t count = m_kinds.size();
+    ChargeScriptMemory(int64_t(count) * int64_t(sizeof(Variant)));
+    std::vector<Variant> cells(count);
+    for (size_t i = 0; i < count; ++i)
+        cells[i].AssignPlain(m_kinds[i], m_payloads[i]);
+    m_cells = std::move(cells);
+    m_packed = false;
+    // Give the packed form's memory back now, not when the array dies.
+    std::vector<uint8_t>().swap(m_kinds);
+    std::vector<uint64_t>().swap(m_payloads);
+}
+
+void VariantArray::SetSlow(size_t offset, const Variant& value)
+{
+    // Take the value first: it may be an element of this array, which
+    // unpacking moves.
+    Variant stored(value);
+    Unpack();
+    m_cells[offset] = std::move(stored);
 }
 
 long VariantArray::FlatIndex(const int* indexes, int count) const
@@ -135,10 +167,14 @@ Variant Variant::ArrayOf(const std::vector<Variant>& values)
 {
     if (values.size() > size_t(kMaxElements))
         RaiseArrayCreate();
-    Variant v = CreateArray({VarArrayBound{0, int(values.size())}}, varVariant);
-    v.m_payload.array->elements = values;
-    v.m_payload.array->plainOnly =
-        std::all_of(values.begin(), values.end(), [](const Variant& e) { return IsPlainKind(e.Type()); });
+    const bool plain = std::all_of(values.begin(), values.end(), [](const Variant& e) { return IsPlainKind(e.Type()); });
+    const VariantArray::Form form = plain ? VariantArray::Form::Packed : VariantArray::Form::Full;
+    Variant v;
+    v.m_payload.array = new VariantArray({VarArrayBound{0, int(values.size())}}, varVariant, form);
+    v.m_type = varArray | varVariant;
+    VariantArray* array = v.m_payload.array;
+    for (size_t i = 0; i < values.size(); ++i)
+        array->Set(i, values[i]);
     return v;
 }
 
@@ -170,13 +206,13 @@ VarType Variant::ArrayElementType() const
     return ArrayHolder(*this).m_payload.array->elementType;
 }
 
-const Variant& Variant::ArrayGet(const int* indexes, int count) const
+Variant Variant::ArrayGet(const int* indexes, int count) const
 {
     const VariantArray* array = ArrayHolder(*this).m_payload.array;
     const long flat = array->FlatIndex(indexes, count);
     if (flat < 0)
         RaiseBadIndex();
-    return array->elements[size_t(flat)];
+    return array->Get(size_t(flat));
 }
 
 Variant Variant::ArrayGet(std::initializer_list<int> indexes) const
@@ -184,33 +220,54 @@ Variant Variant::ArrayGet(std::initializer_list<int> indexes) const
     return ArrayGet(indexes.begin(), int(indexes.size()));
 }
 
+namespace {
+
+// The body itself while only one value holds it, else a copy of it (in the
+// same form) for the value about to write, which lets go of its share.
+VariantArray* OwnBody(VariantArray* array)
+{
+    if (array->refCount == 1)
+        return array;
+    ChargeScriptMemory(int64_t(array->Count()) * array->ElementBytes());
+    auto* copy = new VariantArray(*array);
+    copy->refCount = 1;
+    --array->refCount;
+    return copy;
+}
+
+} // namespace
+
 Variant& Variant::ArrayAt(const int* indexes, int count)
 {
     Variant& holder = const_cast<Variant&>(ArrayHolder(*this));
-    VariantArray* array = holder.m_payload.array;
-    const long flat = array->FlatIndex(indexes, count);
+    const long flat = holder.m_payload.array->FlatIndex(indexes, count);
     if (flat < 0)
         RaiseBadIndex();
-    if (array->refCount > 1) {
-        // Shared with another value: this one gets its own copy before the write.
-        ChargeScriptMemory(int64_t(array->elements.size()) * int64_t(sizeof(Variant)));
-        auto* copy = new VariantArray(*array);
-        copy->refCount = 1;
-        --array->refCount;
-        holder.m_payload.array = copy;
-        array = copy;
-    }
+    VariantArray* array = OwnBody(holder.m_payload.array);
+    holder.m_payload.array = array;
     // The caller may store any kind through the reference.
-    array->plainOnly = false;
-    return array->elements[size_t(flat)];
+    return array->Cell(size_t(flat));
+}
+
+void Variant::ArrayStore(const int* indexes, int count, const Variant& value)
+{
+    // Take the value first: it may be this very array or one of its elements,
+    // and this copy's share makes the write detach the array from itself.
+    const Variant stored(value);
+    Variant& holder = const_cast<Variant&>(ArrayHolder(*this));
+    const long flat = holder.m_payload.array->FlatIndex(indexes, count);
+    if (flat < 0)
+        RaiseBadIndex();
+    VariantArray* array = OwnBody(holder.m_payload.array);
+    holder.m_payload.array = array;
+    array->Set(size_t(flat), stored);
 }
 
 void Variant::ArrayPut(std::initializer_list<int> indexes, const Variant& value)
 {
-    // Take the value first: it may be this very array or one of its elements.
     const VarType elementType = ArrayElementType();
-    Variant stored = elementType == varVariant ? value : value.AsType(elementType);
-    ArrayAt(indexes.begin(), int(indexes.size())) = std::move(stored);
+    const Variant stored = elementType == varVariant ? value : value.AsType(elementType);
+    ArrayStore(indexes.begin(), int(indexes.size()), stored);
 }
 
 void Variant::ArrayRedim(int highBound)
@@ -226,20 +283,25 @@ void Variant::ArrayRedim(int highBound)
     last.elementCount = int(newCount);
     CheckedElementCount(bounds);
 
-    // Elements move row by row: the last index varies fastest.
-    auto* resized = new VariantArray(bounds, old->elementType);
-    resized->plainOnly = resized->plainOnly && old->plainOnly;
-    const size_t rows = oldCount == 0 ? 0 : old->elements.size() / size_t(oldCount);
+    // Elements move row by row: the last index varies fastest. The resized
+    // array keeps the old one's form.
+    const VariantArray::Form form = old->IsPacked() ? VariantArray::Form::Packed : VariantArray::Form::Full;
+    auto* resized = new VariantArray(bounds, old->elementType, form);
+    const size_t rows = oldCount == 0 ? 0 : old->Count() / size_t(oldCount);
     const size_t kept = size_t(std::min<int64_t>(oldCount, newCount));
     const bool exclusive = old->refCount == 1;
+    Variant* fromCells = const_cast<Variant*>(old->Cells());
+    Variant* toCells = resized->Cells();
     for (size_t row = 0; row < rows; ++row) {
         for (size_t i = 0; i < kept; ++i) {
-            Variant& from = const_cast<Variant&>(old->elements[row * size_t(oldCount) + i]);
-            Variant& to = resized->elements[row * size_t(newCount) + i];
-            if (exclusive)
-                to = std::move(from);
+            const size_t from = row * size_t(oldCount) + i;
+            const size_t to = row * size_t(newCount) + i;
+            if (!toCells || !fromCells)
+                resized->Set(to, old->Get(from));
+            else if (exclusive)
+                toCells[to] = std::move(fromCells[from]);
             else
-                to = from;
+                toCells[to] = fromCells[from];
         }
     }
     Variant replacement;

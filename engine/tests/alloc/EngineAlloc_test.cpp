@@ -193,6 +193,77 @@ TEST(EngineAllocations, ElementStoresIntoAReturnedArrayCopyNothing)
     EXPECT_EQ(manyStores, noStores);
 }
 
+// Mark(n, arr): n times, with k := i mod 4: arr[k] := True and a read of
+// arr[k] (the fused element store and read), then arr[(i + 1) mod 4] := 2.5
+// and a read of it (the general store and read, the index being an
+// expression). The array is passed in packed; plain stores keep it packed.
+void EmitMark(Emitter& e)
+{
+    e.Begin(QStringLiteral("Mark"), {QStringLiteral("n"), QStringLiteral("arr")},
+            {QStringLiteral("i"), QStringLiteral("k")});
+    const int arr = e.s.FindVariable(QStringLiteral("arr"))->VariableIndex();
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushInt(4);
+    e.Op(inOperMod);
+    e.Store(QStringLiteral("k"));
+    e.PushConst(0); // True
+    e.PushVar(QStringLiteral("k"));
+    e.Op(inStoreIdxVar, arr).ByteArg = 1;
+    e.PushDouble(2.5);
+    e.PushVar(QStringLiteral("i"));
+    e.PushInt(1);
+    e.Op(inOperAdd);
+    e.PushInt(4);
+    e.Op(inOperMod);
+    e.Op(inStoreIdxVar, arr).ByteArg = 1;
+    e.PushVar(QStringLiteral("k"));
+    e.Op(inPushIdxVar, arr).ByteArg = 1;
+    e.PushVar(QStringLiteral("k"));
+    e.PushInt(1);
+    e.Op(inOperAdd);
+    e.PushInt(4);
+    e.Op(inOperMod);
+    e.Op(inPushIdxVar, arr).ByteArg = 1;
+    e.Op(inDrop2);
+    e.PushInt(1);
+    e.PushVar(QStringLiteral("i"));
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("i"));
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("arr"));
+    e.End();
+}
+
+TEST(EngineAllocations, ElementStoresAndReadsKeepAPackedArrayPackedWithoutAllocating)
+{
+    ScriptFixture f(EmitMark);
+    // The arguments n and arr; the caller keeps a share of arr, so the first
+    // store copies it once (packed, as it was).
+    const auto arguments = [](int n) {
+        return Variant::ArrayOf({Variant(n), Variant::CreateArray({VarArrayBound{0, 4}})});
+    };
+    const Variant marked = f.vm().ExecuteSubroutine(QStringLiteral("Mark"), arguments(6));
+    ASSERT_TRUE(marked.IsArray());
+    EXPECT_TRUE(marked.ArrayData()->IsPacked());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(marked.ArrayGet({k}).DumpText(), k == 6 % 4 ? QStringLiteral("Double:2.5") : QStringLiteral("Boolean:True"))
+            << k;
+
+    const Variant one = arguments(1);
+    const Variant many = arguments(20000);
+    const long oneRound = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Mark"), one); });
+    const long manyRounds = AllocationsDuring([&] { f.vm().ExecuteSubroutine(QStringLiteral("Mark"), many); });
+    EXPECT_EQ(manyRounds, oneRound);
+}
+
 // Append(n): s := ''; n times s := s + 'x'; the result's length. The text
 // grows in place, so the allocations grow with the logarithm of n, not with n.
 void EmitAppend(Emitter& e)

@@ -74,12 +74,15 @@ TEST_F(VariantGrid, WritingAnUnsharedArrayNeverCopiesIt)
 {
     const VariantArray* body = grid.ArrayData();
     const int first[] = {1, -2};
-    const Variant* firstCell = &grid.ArrayGet(first, 2);
     grid.ArrayPut({1, -2}, 99);
     grid.ArrayAt(std::vector<int>{3, 2}.data(), 2) = "x";
     EXPECT_EQ(grid.ArrayData(), body);
-    EXPECT_EQ(&grid.ArrayGet(first, 2), firstCell);
-    EXPECT_EQ(grid.ArrayGet({1, -2}).ToInt(), 99);
+    const Variant* firstCell = &grid.ArrayAt(first, 2);
+    grid.ArrayPut({1, -2}, 98);
+    EXPECT_EQ(grid.ArrayData(), body);
+    EXPECT_EQ(&grid.ArrayAt(first, 2), firstCell);
+    EXPECT_EQ(grid.ArrayGet({1, -2}).ToInt(), 98);
+    EXPECT_EQ(grid.ArrayGet({3, 2}).ToString(), "x");
 }
 
 TEST_F(VariantGrid, RedimKeepsEachRow)

@@ -27,9 +27,9 @@ Variant Chain(int depth, bool twice)
 int Depth(const Variant& chain)
 {
     int depth = 0;
-    const Variant* at = &chain;
-    while (at->IsArray()) {
-        at = &at->ArrayData()->elements[0];
+    Variant at = chain;
+    while (at.IsArray()) {
+        at = at.ArrayGet({0});
         ++depth;
     }
     return depth;
@@ -57,7 +57,7 @@ TEST(VariantNesting, ArraysHeldElsewhereOutliveTheirHolder)
     holder.ArrayPut({0}, kept);
     holder.ArrayPut({1}, kept);
     holder.ArrayPut({2}, Chain(5, true)); // dies with the holder
-    Variant nestedCopy = kept.ArrayData()->elements[0];
+    Variant nestedCopy = kept.ArrayGet({0});
     holder = Variant();
     EXPECT_EQ(Depth(kept), 3);
     EXPECT_EQ(kept.ArrayData()->refCount, 1);
