@@ -357,25 +357,26 @@ void ComputeGuards(CompiledGrammar& grammar)
     grammar.guards.assign(count, SequenceGuard{});
     std::vector<bool> done(count, false);
 
-    // The guard of sequence `s` from its first element; false while a guard it needs is unknown.
-    auto compute = [&](int s) -> bool {
-        const GrammarSequence& sequence = grammar.sequences[s];
-        SequenceGuard& guard = grammar.guards[s];
-        if (sequence.count == 0) {
-            return true;
-        }
-        const GrammarElement& first = grammar.elements[sequence.first];
+    enum class Outcome { Pending, None, Valid };
+
+    // The guard of one element that must match; Pending while a guard it
+    // needs is unknown.
+    auto elementGuard = [&](const GrammarSequence& sequence, const GrammarElement& element,
+                            SequenceGuard& guard) -> Outcome {
         auto copyFrom = [&](int inner, bool viaRuleRef) {
             if (!done[inner]) {
-                return false;
+                return Outcome::Pending;
             }
             guard = grammar.guards[inner];
+            if (!guard.valid) {
+                return Outcome::None;
+            }
             guard.viaRuleRef = guard.viaRuleRef || viaRuleRef;
-            return true;
+            return Outcome::Valid;
         };
-        switch (first.kind) {
+        switch (element.kind) {
         case ElementKind::Literal:
-            AddCharacter(guard, first.ch);
+            AddCharacter(guard, element.ch);
             break;
         case ElementKind::Letter:
             AddRange(guard, u'A', u'Z');
@@ -386,7 +387,7 @@ void ComputeGuards(CompiledGrammar& grammar)
             break;
         case ElementKind::CharSet:
         case ElementKind::RepeatChars: {
-            const FoldedCharSet& set = grammar.charSets[first.arg];
+            const FoldedCharSet& set = grammar.charSets[element.arg];
             guard.ascii[0] = set.ascii[0];
             guard.ascii[1] = set.ascii[1];
             guard.otherChars = !set.others.isEmpty();
@@ -394,19 +395,21 @@ void ComputeGuards(CompiledGrammar& grammar)
         }
         case ElementKind::Group:
         case ElementKind::Repeat:
-            return copyFrom(first.arg, false);
+            return copyFrom(element.arg, false);
         case ElementKind::RuleRef:
-            return copyFrom(grammar.ruleSequences[first.arg], true);
+            return copyFrom(grammar.ruleSequences[element.arg], true);
         case ElementKind::Choice: {
             SequenceGuard merged;
-            for (int a = 0; a < first.count; ++a) {
-                const int alternative = grammar.alternatives[first.arg + a];
+            for (int a = 0; a < element.count; ++a) {
+                const int alternative = grammar.alternatives[element.arg + a];
                 if (!done[alternative]) {
-                    return false;
+                    return Outcome::Pending;
                 }
                 const SequenceGuard& inner = grammar.guards[alternative];
-                if (!inner.valid) {
-                    return true;  // no guard
+                // Alternatives failing after blank runs of their own could
+                // record their failures at different places.
+                if (!inner.valid || inner.leadingSpace) {
+                    return Outcome::None;
                 }
                 if (a == 0) {
                     merged.rule = inner.rule;
@@ -418,14 +421,70 @@ void ComputeGuards(CompiledGrammar& grammar)
             }
             merged.valid = true;
             guard = merged;
-            return true;
+            return Outcome::Valid;
         }
         default:
-            return true;  // no guard
+            return Outcome::None;
         }
         guard.valid = true;
         guard.rule = sequence.rule;
-        return true;
+        return Outcome::Valid;
+    };
+
+    // A sequence is guarded when it is an optional blank run, optional parts
+    // that all fail at once, and then an element that must match.
+    auto sequenceGuard = [&](const GrammarSequence& sequence, SequenceGuard& guard) -> Outcome {
+        int index = 0;
+        const bool leadingSpace = sequence.count > 0 && grammar.elements[sequence.first].kind == ElementKind::Space;
+        if (leadingSpace) {
+            index = 1;
+        }
+        SequenceGuard merged;
+        bool optionals = false;
+        for (; index < sequence.count; ++index) {
+            const GrammarElement& element = grammar.elements[sequence.first + index];
+            if (element.kind != ElementKind::Optional) {
+                break;
+            }
+            if (!done[element.arg]) {
+                return Outcome::Pending;
+            }
+            const SequenceGuard& inner = grammar.guards[element.arg];
+            if (!inner.valid || inner.leadingSpace) {
+                return Outcome::None;
+            }
+            if (!optionals) {
+                merged = inner;  // the first failure is recorded for its rule
+                optionals = true;
+            } else {
+                merged.ascii[0] |= inner.ascii[0];
+                merged.ascii[1] |= inner.ascii[1];
+                merged.otherChars = merged.otherChars || inner.otherChars;
+                merged.viaRuleRef = merged.viaRuleRef || inner.viaRuleRef;
+            }
+        }
+        if (index >= sequence.count) {
+            return Outcome::None;  // the sequence can match nothing
+        }
+        SequenceGuard last;
+        const Outcome outcome = elementGuard(sequence, grammar.elements[sequence.first + index], last);
+        if (outcome != Outcome::Valid) {
+            return outcome;
+        }
+        if (last.leadingSpace) {
+            return Outcome::None;
+        }
+        if (optionals) {
+            merged.ascii[0] |= last.ascii[0];
+            merged.ascii[1] |= last.ascii[1];
+            merged.otherChars = merged.otherChars || last.otherChars;
+            merged.viaRuleRef = merged.viaRuleRef || last.viaRuleRef;
+            guard = merged;
+        } else {
+            guard = last;
+        }
+        guard.leadingSpace = leadingSpace;
+        return Outcome::Valid;
     };
 
     constexpr int MaxPasses = 64;
@@ -438,12 +497,15 @@ void ComputeGuards(CompiledGrammar& grammar)
             if (done[s]) {
                 continue;
             }
-            if (compute(s)) {
-                done[s] = true;
-                progress = true;
-            } else {
+            SequenceGuard guard;
+            const Outcome outcome = sequenceGuard(grammar.sequences[s], guard);
+            if (outcome == Outcome::Pending) {
                 pending = true;
+                continue;
             }
+            grammar.guards[s] = outcome == Outcome::Valid ? guard : SequenceGuard{};
+            done[s] = true;
+            progress = true;
         }
         if (!pending || !progress) {
             break;
@@ -467,7 +529,9 @@ void BuildChoiceDispatch(CompiledGrammar& grammar)
         bool useful = false;
         for (int a = 0; a < element.count; ++a) {
             const SequenceGuard& guard = grammar.guards[grammar.alternatives[element.arg + a]];
-            if (!guard.valid) {
+            // A guard after a blank run looks past the current character:
+            // the matcher asks it when the alternative's turn comes.
+            if (!guard.valid || guard.leadingSpace) {
                 continue;
             }
             useful = true;
@@ -488,6 +552,18 @@ void BuildChoiceDispatch(CompiledGrammar& grammar)
             element.dispatch = int(grammar.dispatches.size());
             grammar.dispatches.push_back(dispatch);
         }
+    }
+}
+
+// Marks the sequences made of optional parts only.
+void MarkOptionalSequences(CompiledGrammar& grammar)
+{
+    for (GrammarSequence& sequence : grammar.sequences) {
+        bool optionals = true;
+        for (int i = 0; i < sequence.count && optionals; ++i) {
+            optionals = grammar.elements[sequence.first + i].kind == ElementKind::Optional;
+        }
+        sequence.optionalsOnly = optionals;
     }
 }
 
@@ -571,6 +647,7 @@ CompiledGrammar CompileRules(TNoTerminals& rules, bool shortcuts)
     if (shortcuts) {
         ComputeGuards(grammar);
         BuildChoiceDispatch(grammar);
+        MarkOptionalSequences(grammar);
     } else {
         grammar.guards.assign(grammar.sequences.size(), SequenceGuard{});
     }

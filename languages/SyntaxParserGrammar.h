@@ -63,6 +63,9 @@ struct GrammarSequence {
     std::int32_t first;  // index of the first element
     std::int32_t count;
     std::int32_t rule;   // the rule whose body holds the sequence
+    // Every element is optional (or there is none): when each of them fails
+    // at once, the sequence matches nothing without being run.
+    bool optionalsOnly = false;
 };
 
 // Characters compared after folding a-z to upper case.
@@ -91,11 +94,18 @@ struct FoldedCharSet {
 // any chance of matching. When the character at the current position is not
 // in the set (and starts no comment), the sequence is known to fail right
 // there with a mismatch, attributed to `rule`, without being run.
+//
+// A sequence may start with optional parts whose own guards reject the
+// character too (the set is the union); their failures all happen at the
+// same place, and the first of them is the one recorded. A sequence that
+// starts with a blank run (` `) is guarded by the character after the
+// blanks: it fails there, unless a comment could start inside the run.
 struct SequenceGuard {
     std::uint64_t ascii[2] = {0, 0};  // folded ASCII characters that may start a match
     bool valid = false;               // the sequence starts with a character test
     bool otherChars = false;          // some non-ASCII character may start a match
     bool viaRuleRef = false;          // the test sits inside a referenced rule
+    bool leadingSpace = false;        // the test follows a blank run
     std::int32_t rule = -1;           // the rule that the failure is recorded for
 
     bool Admits(char16_t folded) const

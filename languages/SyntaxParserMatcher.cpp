@@ -149,6 +149,18 @@ void ParseMachine::SkipCommentsAt()
     return {node->m_nodes.m_last, node->m_nodes.m_count, m_parser.m_arena.Top()};
 }
 
+[[gnu::always_inline]] inline void ParseMachine::Truncate(TNoTerminalNode* node, const ChildMark& mark)
+{
+    if (mark.count < 0) {
+        return;
+    }
+    if (node->m_nodes.m_count == mark.count) {
+        m_parser.m_arena.ReleaseTo(mark.arenaTop);  // no child to remove
+        return;
+    }
+    TruncateTo(node, mark);
+}
+
 void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
 {
     TNoTerminalNodes& children = node->m_nodes;
@@ -173,23 +185,35 @@ void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
     m_parser.m_arena.ReleaseTo(mark.arenaTop);
 }
 
-[[gnu::always_inline]] inline std::uint8_t ParseMachine::QuickFail(int sequence)
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::QuickFail(int sequence, int& endPos)
 {
     const SequenceGuard& guard = m_grammar->guards[sequence];
     if (!guard.valid || (guard.viaRuleRef && !m_guardsThroughRules)) {
         return 0;
     }
+    int position = m_pos;
     std::uint8_t state;
-    if (m_pos > m_length) {
-        state = msIncomplete;
-    } else {
-        const char16_t c = m_text[m_pos - 1];
-        if (MayStartComment(c) || guard.Admits(FoldCase(c))) {
+    for (;;) {
+        if (position > m_length) {
+            state = msIncomplete;
+            break;
+        }
+        const char16_t c = m_text[position - 1];
+        if (MayStartComment(c)) {
+            return 0;
+        }
+        if (c < 33 && guard.leadingSpace) {
+            ++position;
+            continue;
+        }
+        if (guard.Admits(FoldCase(c))) {
             return 0;
         }
         state = msMismatch;
+        break;
     }
-    RecordFarthest(guard.rule, m_pos, state);
+    RecordFarthest(guard.rule, position, state);
+    endPos = position;
     return state;
 }
 
@@ -500,16 +524,14 @@ run:
         case ElementKind::Optional:
             f->elementStart = m_pos;
             f->mark = Mark(f->node, e->addsNodes);
-            if ((state = QuickFail(e->arg))) {
-                endPos = m_pos;
+            if ((state = QuickFail(e->arg, endPos))) {
                 goto child_done;
             }
             f = Push(e->arg, f->node);
             continue;
 
         case ElementKind::Group:
-            if ((state = QuickFail(e->arg))) {
-                endPos = m_pos;
+            if ((state = QuickFail(e->arg, endPos))) {
                 goto child_done;
             }
             f = Push(e->arg, f->node);
@@ -643,8 +665,7 @@ child_done:
 repeat_iteration:
     f->iterationStart = m_pos;
     f->mark = Mark(f->node, e->addsNodes);
-    if ((state = QuickFail(e->arg))) {
-        endPos = m_pos;
+    if ((state = QuickFail(e->arg, endPos))) {
         goto child_done;
     }
     f = Push(e->arg, f->node);
@@ -675,12 +696,15 @@ choice_alternative:
                 goto fail;
             }
         }
-        f = Push(grammar.alternatives[e->arg + f->index], f->node);
-        goto run;
+        sequence = grammar.alternatives[e->arg + f->index];
+        if (!grammar.guards[sequence].leadingSpace) {
+            f = Push(sequence, f->node);  // the table has checked its guard
+            goto run;
+        }
+    } else {
+        sequence = grammar.alternatives[e->arg + f->index];
     }
-    sequence = grammar.alternatives[e->arg + f->index];
-    if ((state = QuickFail(sequence))) {
-        endPos = m_pos;
+    if ((state = QuickFail(sequence, endPos))) {
         goto child_done;
     }
     f = Push(sequence, f->node);
@@ -696,9 +720,8 @@ rule_reference:
     }
     f->mark = Mark(f->node, true);
     sequence = grammar.ruleSequences[e->arg];
-    if (m_guardsThroughRules && (state = QuickFail(sequence))) {
+    if (m_guardsThroughRules && (state = QuickFail(sequence, endPos))) {
         f->refNode = nullptr;
-        endPos = m_pos;
         goto child_done;
     }
     node = m_parser.m_arena.Allocate(&m_parser, e->arg, f->node);
@@ -709,6 +732,26 @@ rule_reference:
         m_parser.OnNewNode(m_parser, node);
     }
     ++m_ruleDepth;
+    if (grammar.sequences[sequence].optionalsOnly) {
+        // A body of optional parts that all fail at once matches nothing:
+        // the outcome of running it, without a frame.
+        const GrammarSequence& body = grammar.sequences[sequence];
+        SkipComments();
+        const GrammarElement* part = grammar.elements.data() + body.first;
+        const GrammarElement* const partsEnd = part + body.count;
+        while (part != partsEnd && QuickFail(part->arg, endPos)) {
+            ++part;
+        }
+        if (part == partsEnd) {
+            endPos = m_pos;
+            state = m_pos > m_length ? msComplete : msMatched;
+            RecordFarthest(body.rule, endPos, state);
+            goto child_done;
+        }
+        f = Push(sequence, node);
+        f->ip = part;  // the parts passed over failed as they would have run
+        goto run;
+    }
     f = Push(sequence, node);
     goto run;
 }

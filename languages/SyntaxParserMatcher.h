@@ -85,16 +85,12 @@ private:
     // Remembers the children of the node before the compound element runs;
     // a no-op mark when the element cannot add children.
     ChildMark Mark(TNoTerminalNode* node, bool addsNodes) const;
-    void Truncate(TNoTerminalNode* node, const ChildMark& mark)
-    {
-        if (mark.count >= 0) {
-            TruncateTo(node, mark);
-        }
-    }
+    void Truncate(TNoTerminalNode* node, const ChildMark& mark);
     void TruncateTo(TNoTerminalNode* node, const ChildMark& mark);
-    // The state in which the sequence is certain to fail right here without
-    // running it (with the farthest point recorded as the run would), or 0.
-    std::uint8_t QuickFail(int sequence);
+    // The state in which the sequence is certain to fail without running it
+    // (with the farthest point recorded as the run would), or 0. `endPos`
+    // gets where it fails: here, or after a leading blank run.
+    std::uint8_t QuickFail(int sequence, int& endPos);
     void RecordFarthest(int rule, int position, std::uint8_t state)
     {
         if (state != 1 && position > m_farthestPosition) {

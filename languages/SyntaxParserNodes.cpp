@@ -9,28 +9,6 @@ namespace velmora {
 
 // ---------------------------------------------------------------- nodes list
 
-void TNoTerminalNodes::Reset(TNoTerminalNode* owner)
-{
-    m_owner = owner;
-    m_first = nullptr;
-    m_last = nullptr;
-    m_count = 0;
-    ForgetCursor();
-}
-
-void TNoTerminalNodes::Append(TNoTerminalNode* child)
-{
-    child->m_prev = m_last;
-    child->m_next = nullptr;
-    if (m_last) {
-        m_last->m_next = child;
-    } else {
-        m_first = child;
-    }
-    m_last = child;
-    ++m_count;
-}
-
 void TNoTerminalNodes::Unlink(TNoTerminalNode* child)
 {
     if (child->m_prev) {
@@ -50,7 +28,7 @@ void TNoTerminalNodes::Unlink(TNoTerminalNode* child)
     ForgetCursor();
 }
 
-TNoTerminalNode* TNoTerminalNodes::Items(int index) const
+TNoTerminalNode* TNoTerminalNodes::Seek(int index) const
 {
     if (index < 0 || index >= m_count) {
         Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
@@ -125,18 +103,6 @@ TNoTerminalNode* TNoTerminalNodes::FindNode(const QString& ruleName) const
 
 // ---------------------------------------------------------------- node
 
-void TNoTerminalNode::Init(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
-{
-    m_ruleIndex = ruleIndex;
-    m_startPos = -1;
-    m_endPos = -1;
-    m_parent = parent;
-    m_prev = nullptr;
-    m_next = nullptr;
-    m_parser = parser;
-    m_nodes.Reset(this);
-}
-
 int TNoTerminalNode::Index() const
 {
     int index = 0;
@@ -175,16 +141,10 @@ NodeArena::~NodeArena()
     }
 }
 
-TNoTerminalNode* NodeArena::Allocate(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+void NodeArena::Grow()
 {
-    const std::size_t chunk = m_top >> ChunkShift;
-    if (chunk == m_chunks.size()) {
-        m_chunks.push_back(new TNoTerminalNode[ChunkSize]);
-    }
-    TNoTerminalNode* node = &m_chunks[chunk][m_top & (ChunkSize - 1)];
-    ++m_top;
-    node->Init(parser, ruleIndex, parent);
-    return node;
+    m_chunks.push_back(new TNoTerminalNode[ChunkSize]);
+    m_capacity += ChunkSize;
 }
 
 } // namespace velmora

@@ -50,11 +50,25 @@ private:
     friend class ParseMachine;
 
     TNoTerminalNodes() = default;
-    void Reset(TNoTerminalNode* owner);
+    void Reset(TNoTerminalNode* owner)
+    {
+        m_owner = owner;
+        m_first = nullptr;
+        m_last = nullptr;
+        m_count = 0;
+        ForgetCursor();
+    }
     // Links a fresh node as the last child (no notification, no checks).
     void Append(TNoTerminalNode* child);
     void Unlink(TNoTerminalNode* child);
     void ForgetCursor() const { m_cursorIndex = -1; m_cursor = nullptr; }
+    TNoTerminalNode* Remember(int index, TNoTerminalNode* node) const
+    {
+        m_cursorIndex = index;
+        m_cursor = node;
+        return node;
+    }
+    TNoTerminalNode* Seek(int index) const;
 
     TNoTerminalNode* m_owner = nullptr;
     TNoTerminalNode* m_first = nullptr;
@@ -97,7 +111,17 @@ private:
     friend class TluSyntaxParser;
 
     TNoTerminalNode() = default;
-    void Init(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent);
+    void Init(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+    {
+        m_ruleIndex = ruleIndex;
+        m_startPos = -1;
+        m_endPos = -1;
+        m_parent = parent;
+        m_prev = nullptr;
+        m_next = nullptr;
+        m_parser = parser;
+        m_nodes.Reset(this);
+    }
 
     int m_ruleIndex = 0;
     int m_startPos = -1;
@@ -109,6 +133,33 @@ private:
     TNoTerminalNodes m_nodes;
 };
 
+inline void TNoTerminalNodes::Append(TNoTerminalNode* child)
+{
+    child->m_prev = m_last;
+    child->m_next = nullptr;
+    if (m_last) {
+        m_last->m_next = child;
+    } else {
+        m_first = child;
+    }
+    m_last = child;
+    ++m_count;
+}
+
+inline TNoTerminalNode* TNoTerminalNodes::Items(int index) const
+{
+    // The usual walks, first to last or last to first, take one step.
+    if (m_cursor && unsigned(index) < unsigned(m_count)) {
+        if (index == m_cursorIndex + 1) {
+            return Remember(index, m_cursor->m_next);
+        }
+        if (index == m_cursorIndex - 1) {
+            return Remember(index, m_cursor->m_prev);
+        }
+    }
+    return Seek(index);
+}
+
 // Stack-like storage for nodes. Backtracking frees the newest nodes, so a
 // failed attempt gives its nodes back by moving the top down to a mark.
 class NodeArena {
@@ -118,7 +169,16 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
     ~NodeArena();
 
-    TNoTerminalNode* Allocate(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent);
+    TNoTerminalNode* Allocate(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+    {
+        if (m_top == m_capacity) {
+            Grow();
+        }
+        TNoTerminalNode* node = &m_chunks[m_top >> ChunkShift][m_top & (ChunkSize - 1)];
+        ++m_top;
+        node->Init(parser, ruleIndex, parent);
+        return node;
+    }
     std::size_t Top() const { return m_top; }
     // Frees every node allocated after the mark, unless the tree was edited
     // from outside the matcher since (then the memory stays until Reset).
@@ -140,7 +200,10 @@ private:
     static constexpr std::size_t ChunkShift = 12;
     static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkShift;
 
+    void Grow();
+
     std::vector<TNoTerminalNode*> m_chunks;
+    std::size_t m_capacity = 0;  // nodes in the chunks
     std::size_t m_top = 0;
     std::size_t m_floor = 0;
 };

@@ -13,17 +13,9 @@ QString NameKey(const QString& name)
 
 } // namespace
 
-TNoTerminal& TNoTerminals::Items(int index)
+void TNoTerminals::RaiseIndexError(int index)
 {
-    if (index < 0 || index >= Count()) {
-        Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
-    }
-    return m_items[std::size_t(index)];
-}
-
-const TNoTerminal& TNoTerminals::Items(int index) const
-{
-    return const_cast<TNoTerminals*>(this)->Items(index);
+    Raise<EListError>(QStringLiteral("List index out of bounds (%1)"), index);
 }
 
 int TNoTerminals::IndexOf(const QString& name) const

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -56,8 +57,14 @@ class TNoTerminals {
 public:
     int Count() const { return int(m_items.size()); }
     // The index must be in range (0 .. Count() - 1); raises EListError otherwise.
-    TNoTerminal& Items(int index);
-    const TNoTerminal& Items(int index) const;
+    TNoTerminal& Items(int index)
+    {
+        if (std::size_t(unsigned(index)) >= m_items.size()) {
+            RaiseIndexError(index);
+        }
+        return m_items[std::size_t(index)];
+    }
+    const TNoTerminal& Items(int index) const { return const_cast<TNoTerminals*>(this)->Items(index); }
     TNoTerminal& operator[](int index) { return Items(index); }
     const TNoTerminal& operator[](int index) const { return Items(index); }
     // The index of the first rule of that name, without regard to case; -1 when none.
@@ -68,6 +75,8 @@ public:
     void SetCompiledBody(int index, const QString& compiledBody);
 
 private:
+    [[noreturn]] static void RaiseIndexError(int index);
+
     std::vector<TNoTerminal> m_items;
     QHash<QString, int> m_indexByName;
 };
