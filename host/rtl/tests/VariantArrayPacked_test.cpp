@@ -212,9 +212,14 @@ TEST(VariantArrayPacked, TypedArraysOfPlainKindsStartPacked)
         const char* firstElement;
     };
     const Case cases[] = {
-        {varVariant, true, "Empty"},      {varInteger, true, "Integer:0"}, {varDouble, true, "Double:0"},
-        {varBoolean, true, "Boolean:False"}, {varByte, true, "Byte:0"},   {varCurrency, true, "Currency:0"},
-        {varUString, false, "UnicodeString:"}, {varOleStr, false, "OleStr:"},
+        {varVariant, true, "Empty"},
+        {varInteger, true, "Integer:0"},
+        {varDouble, true, "Double:0"},
+        {varBoolean, true, "Boolean:False"},
+        {varByte, true, "Byte:0"},
+        {varCurrency, true, "Currency:0"},
+        {varUString, false, "UnicodeString:"},
+        {varOleStr, false, "OleStr:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(VarTypeName(c.type).toStdString());
