@@ -5,8 +5,9 @@
 
 #include "engine/SimplifiedCode.h"
 
-#include <QHash>
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,29 @@ public:
     TLabelSpec& At(int i) const { return *m_labels[size_t(i)]; }
 
 private:
+    // The index is an open-addressed table of the labels by the hash of their
+    // upper-case names. A compile makes thousands of labels: looking one up
+    // builds no key text unless the name has non-ASCII characters.
+    struct Slot {
+        TLabelSpec* Label = nullptr;
+        uint64_t Hash = 0;
+        int ForeignKey = -1; // the upper-case name in m_foreignKeys, or -1 for an ASCII name
+    };
+    struct Key {
+        QStringView Name;
+        QString Foreign; // the upper-case name when the name has non-ASCII characters
+        uint64_t Hash = 0;
+        bool Ascii = true;
+    };
+    static Key MakeKey(QStringView name);
+    bool Matches(const Slot& slot, const Key& key) const;
+    // The slot holding the label of the key, or the empty slot where it belongs.
+    size_t Probe(const Key& key) const;
+    void Grow();
+
     std::vector<std::unique_ptr<TLabelSpec>> m_labels;
-    QHash<QString, TLabelSpec*> m_byName; // upper-cased name
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<QString> m_foreignKeys;
 };
 
 } // namespace velmora

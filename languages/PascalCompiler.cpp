@@ -30,81 +30,92 @@ TluPascalCompiler::TluPascalCompiler(TluPascalScript& script) : m_script(script)
 
 TluPascalCompiler::~TluPascalCompiler() = default;
 
-void TluPascalCompiler::OnEnter(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*))
+template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
+void TluPascalCompiler::OnEnter(int rule)
 {
-    m_parser.NoTerminals()[rule].OnEnter = [this, handler](TNoTerminalNode* node) { (this->*handler)(node); };
+    m_parser.NoTerminals()[rule].OnEnter = [this](TNoTerminalNode* node) { (this->*Handler)(node); };
+    m_walkHandlers.Enter[std::size_t(rule)] = [](void* self, TNoTerminalNode* node) {
+        (static_cast<TluPascalCompiler*>(self)->*Handler)(node);
+    };
 }
 
-void TluPascalCompiler::OnExit(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*))
+template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
+void TluPascalCompiler::OnExit(int rule)
 {
-    m_parser.NoTerminals()[rule].OnExit = [this, handler](TNoTerminalNode* node) { (this->*handler)(node); };
+    m_parser.NoTerminals()[rule].OnExit = [this](TNoTerminalNode* node) { (this->*Handler)(node); };
+    m_walkHandlers.Exit[std::size_t(rule)] = [](void* self, TNoTerminalNode* node) {
+        (static_cast<TluPascalCompiler*>(self)->*Handler)(node);
+    };
 }
 
 void TluPascalCompiler::AttachHandlers()
 {
     using C = TluPascalCompiler;
+    m_walkHandlers.Context = this;
+    m_walkHandlers.Enter.assign(PascalRuleCount, nullptr);
+    m_walkHandlers.Exit.assign(PascalRuleCount, nullptr);
     // Program layout and declarations.
-    OnEnter(prGlobalDecl, &C::EnterGlobalDecl);
-    OnEnter(prMain, &C::EnterMain);
-    OnExit(prMain, &C::ExitMain);
-    OnExit(prUses, &C::ExitUnits);
-    OnExit(prImports, &C::ExitUnits);
-    OnEnter(prSubroutine, &C::EnterSubroutine);
-    OnExit(prSubroutine, &C::ExitSubroutine);
-    OnExit(prExternal, &C::ExitExternal);
-    OnExit(prInputArgs, &C::ExitInputArgs);
-    OnExit(prConstExpr, &C::ExitConstExpr);
-    OnExit(prVarDecl, &C::ExitVarDecl);
-    OnExit(prLabel, &C::ExitLabel);
+    OnEnter<&C::EnterGlobalDecl>(prGlobalDecl);
+    OnEnter<&C::EnterMain>(prMain);
+    OnExit<&C::ExitMain>(prMain);
+    OnExit<&C::ExitUnits>(prUses);
+    OnExit<&C::ExitUnits>(prImports);
+    OnEnter<&C::EnterSubroutine>(prSubroutine);
+    OnExit<&C::ExitSubroutine>(prSubroutine);
+    OnExit<&C::ExitExternal>(prExternal);
+    OnExit<&C::ExitInputArgs>(prInputArgs);
+    OnExit<&C::ExitConstExpr>(prConstExpr);
+    OnExit<&C::ExitVarDecl>(prVarDecl);
+    OnExit<&C::ExitLabel>(prLabel);
     // Element chains.
-    OnEnter(prCallCode, &C::EnterCallCode);
-    OnEnter(prDataValCode, &C::EnterDataValCode);
-    OnEnter(prDataRefCode, &C::EnterDataRefCode);
-    OnEnter(prArgList, &C::EnterArgList);
-    OnExit(prArgList, &C::ExitArgList);
-    OnEnter(prIndexing, &C::EnterIndexing);
-    OnExit(prIndexing, &C::ExitIndexing);
-    OnExit(prAsClass, &C::ExitAsClass);
+    OnEnter<&C::EnterCallCode>(prCallCode);
+    OnEnter<&C::EnterDataValCode>(prDataValCode);
+    OnEnter<&C::EnterDataRefCode>(prDataRefCode);
+    OnEnter<&C::EnterArgList>(prArgList);
+    OnExit<&C::ExitArgList>(prArgList);
+    OnEnter<&C::EnterIndexing>(prIndexing);
+    OnExit<&C::ExitIndexing>(prIndexing);
+    OnExit<&C::ExitAsClass>(prAsClass);
     // Statements.
-    OnEnter(prFor, &C::EnterFor);
-    OnExit(prFor, &C::ExitFor);
-    OnExit(prForControl, &C::ExitForControl);
-    OnExit(prForDowntoControl, &C::ExitForControl);
-    OnEnter(prWhile, &C::EnterWhile);
-    OnExit(prWhile, &C::ExitWhile);
-    OnEnter(prWhileControl, &C::EnterWhileControl);
-    OnExit(prWhileControl, &C::ExitWhileControl);
-    OnEnter(prRepeat, &C::EnterRepeat);
-    OnEnter(prUntil, &C::EnterUntil);
-    OnExit(prUntil, &C::ExitUntil);
-    OnEnter(prIf, &C::EnterIf);
-    OnExit(prIf, &C::ExitIf);
-    OnEnter(prThen, &C::EnterThen);
-    OnExit(prThen, &C::ExitThen);
-    OnEnter(prElse, &C::EnterElse);
-    OnEnter(prTry, &C::EnterTry);
-    OnExit(prTryStatements, &C::ExitTryStatements);
-    OnExit(prTryUpshot, &C::ExitTryUpshot);
-    OnEnter(prCase, &C::EnterCase);
-    OnExit(prCase, &C::ExitCase);
-    OnExit(prCaseExpr, &C::ExitCaseExpr);
-    OnEnter(prCaseBranch, &C::EnterCaseBranch);
-    OnExit(prCaseBranch, &C::ExitCaseBranch);
-    OnExit(prCaseTest, &C::ExitCaseTest);
-    OnEnter(prCaseMatch, &C::EnterCaseMatch);
-    OnExit(prCaseMatch, &C::ExitCaseMatch);
-    OnExit(prWith, &C::ExitWith);
-    OnExit(prWithObj, &C::ExitWithObj);
+    OnEnter<&C::EnterFor>(prFor);
+    OnExit<&C::ExitFor>(prFor);
+    OnExit<&C::ExitForControl>(prForControl);
+    OnExit<&C::ExitForControl>(prForDowntoControl);
+    OnEnter<&C::EnterWhile>(prWhile);
+    OnExit<&C::ExitWhile>(prWhile);
+    OnEnter<&C::EnterWhileControl>(prWhileControl);
+    OnExit<&C::ExitWhileControl>(prWhileControl);
+    OnEnter<&C::EnterRepeat>(prRepeat);
+    OnEnter<&C::EnterUntil>(prUntil);
+    OnExit<&C::ExitUntil>(prUntil);
+    OnEnter<&C::EnterIf>(prIf);
+    OnExit<&C::ExitIf>(prIf);
+    OnEnter<&C::EnterThen>(prThen);
+    OnExit<&C::ExitThen>(prThen);
+    OnEnter<&C::EnterElse>(prElse);
+    OnEnter<&C::EnterTry>(prTry);
+    OnExit<&C::ExitTryStatements>(prTryStatements);
+    OnExit<&C::ExitTryUpshot>(prTryUpshot);
+    OnEnter<&C::EnterCase>(prCase);
+    OnExit<&C::ExitCase>(prCase);
+    OnExit<&C::ExitCaseExpr>(prCaseExpr);
+    OnEnter<&C::EnterCaseBranch>(prCaseBranch);
+    OnExit<&C::ExitCaseBranch>(prCaseBranch);
+    OnExit<&C::ExitCaseTest>(prCaseTest);
+    OnEnter<&C::EnterCaseMatch>(prCaseMatch);
+    OnExit<&C::ExitCaseMatch>(prCaseMatch);
+    OnExit<&C::ExitWith>(prWith);
+    OnExit<&C::ExitWithObj>(prWithObj);
     // Expressions and literals.
-    OnEnter(prExpression, &C::EnterExpression);
-    OnExit(prExpression, &C::ExitExpression);
-    OnExit(prOperator, &C::ExitOperator);
-    OnExit(prUnary, &C::ExitUnary);
-    OnExit(prId, &C::ExitId);
-    OnExit(prReal, &C::ExitReal);
-    OnExit(prHex, &C::ExitHex);
-    OnExit(prString, &C::ExitString);
-    OnExit(prVector, &C::ExitVector);
+    OnEnter<&C::EnterExpression>(prExpression);
+    OnExit<&C::ExitExpression>(prExpression);
+    OnExit<&C::ExitOperator>(prOperator);
+    OnExit<&C::ExitUnary>(prUnary);
+    OnExit<&C::ExitId>(prId);
+    OnExit<&C::ExitReal>(prReal);
+    OnExit<&C::ExitHex>(prHex);
+    OnExit<&C::ExitString>(prString);
+    OnExit<&C::ExitVector>(prVector);
     m_parser.NoTerminals()[prId].OnValidate = &TluPascalCompiler::ValidateIdentifier;
 }
 
@@ -169,7 +180,7 @@ void TluPascalCompiler::WalkTree()
     // Compile errors stop the walk as they are; any other failure of a handler
     // becomes a compile error at the node being compiled.
     try {
-        m_parser.WalkTree();
+        m_parser.WalkTree(m_walkHandlers);
     } catch (const EluCompileError&) {
         throw;
     } catch (const EAbort&) {

@@ -95,8 +95,12 @@ private:
 
     // --- Set-up (PascalCompiler.cpp) ---
     void AttachHandlers();
-    void OnEnter(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*));
-    void OnExit(int rule, void (TluPascalCompiler::*handler)(TNoTerminalNode*));
+    // Attaches a handler both as the rule's event and to the compiler's own
+    // walk, which calls it without the event object.
+    template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
+    void OnEnter(int rule);
+    template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
+    void OnExit(int rule);
     void ResetState();
     void WalkTree();
 
@@ -223,6 +227,7 @@ private:
     // --- Fixed parts ---
     TluPascalScript& m_script;
     TluSyntaxParser m_parser;
+    TluSyntaxParser::TWalkHandlers m_walkHandlers;
     bool m_inputStale = true;
 
     // --- Per-compile state ---

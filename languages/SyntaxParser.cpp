@@ -172,7 +172,50 @@ TParseResult TluSyntaxParser::Parse()
     return result;
 }
 
+namespace {
+
+// The handlers of WalkTree(): the rules' events.
+struct RuleEvents {
+    static bool HasEnter(const TNoTerminal& rule, int) { return bool(rule.OnEnter); }
+    static bool HasExit(const TNoTerminal& rule, int) { return bool(rule.OnExit); }
+    static void Enter(const TNoTerminal& rule, int, TNoTerminalNode* node) { rule.OnEnter(node); }
+    static void Exit(const TNoTerminal& rule, int, TNoTerminalNode* node) { rule.OnExit(node); }
+};
+
+// The handlers of WalkTree(TWalkHandlers): plain functions by rule index.
+struct HandlerTable {
+    const TluSyntaxParser::TWalkHandlers& table;
+
+    static TluSyntaxParser::TWalkHandler At(const std::vector<TluSyntaxParser::TWalkHandler>& list, int index)
+    {
+        return std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
+    }
+    bool HasEnter(const TNoTerminal&, int index) const { return At(table.Enter, index) != nullptr; }
+    bool HasExit(const TNoTerminal&, int index) const { return At(table.Exit, index) != nullptr; }
+    void Enter(const TNoTerminal&, int index, TNoTerminalNode* node) const
+    {
+        table.Enter[std::size_t(index)](table.Context, node);
+    }
+    void Exit(const TNoTerminal&, int index, TNoTerminalNode* node) const
+    {
+        table.Exit[std::size_t(index)](table.Context, node);
+    }
+};
+
+} // namespace
+
 bool TluSyntaxParser::WalkTree()
+{
+    return Walk(RuleEvents{});
+}
+
+bool TluSyntaxParser::WalkTree(const TWalkHandlers& handlers)
+{
+    return Walk(HandlerTable{handlers});
+}
+
+template <class Handlers>
+bool TluSyntaxParser::Walk(const Handlers& handlers)
 {
     struct Step {
         TNoTerminalNode* node;
@@ -180,6 +223,7 @@ bool TluSyntaxParser::WalkTree()
         bool reverse;
     };
     std::vector<Step> pending;
+    pending.reserve(64);
 
     ++m_walkDepth;
     struct Leave {
@@ -187,21 +231,23 @@ bool TluSyntaxParser::WalkTree()
         ~Leave() { --depth; }
     } leave{m_walkDepth};
 
-    auto ruleOf = [this](const TNoTerminalNode* node) -> const TNoTerminal* {
-        const int index = node->RuleIndex();
-        return index >= 0 && index < m_rules.Count() ? &m_rules[index] : nullptr;
-    };
+    // The rule of a node, or null when its index names none.
+    auto ruleOf = [this](const TNoTerminalNode* node) { return m_rules.Find(node->m_ruleIndex); };
     auto enter = [&](TNoTerminalNode* node) {
         m_skipChildren = false;
         const TNoTerminal* rule = ruleOf(node);
-        if (rule && rule->OnEnter) {
-            m_position = OffsetOf(node->StartPos());
-            rule->OnEnter(node);
+        bool reverse = false;
+        if (rule) {
+            if (handlers.HasEnter(*rule, node->m_ruleIndex)) {
+                m_position = OffsetOf(node->m_startPos);
+                handlers.Enter(*rule, node->m_ruleIndex, node);
+            }
+            reverse = rule->ReverseChildren;
         }
-        const bool reverse = rule && rule->ReverseChildren;
-        int next = reverse ? node->Nodes().Count() - 1 : 0;
+        const int count = node->m_nodes.Count();
+        int next = reverse ? count - 1 : 0;
         if (m_skipChildren) {
-            next = reverse ? -1 : node->Nodes().Count();
+            next = reverse ? -1 : count;
         }
         pending.push_back({node, next, reverse});
     };
@@ -209,16 +255,16 @@ bool TluSyntaxParser::WalkTree()
     enter(m_root);
     while (!pending.empty()) {
         Step& step = pending.back();
-        const TNoTerminalNodes& children = step.node->Nodes();
+        const TNoTerminalNodes& children = step.node->m_nodes;
         TNoTerminalNode* child = nullptr;
         if (step.reverse) {
             // A handler may have removed children meanwhile.
             step.next = qMin(step.next, children.Count() - 1);
             if (step.next >= 0) {
-                child = children[step.next--];
+                child = children.Items(step.next--);
             }
         } else if (step.next < children.Count()) {
-            child = children[step.next++];
+            child = children.Items(step.next++);
         }
         if (child) {
             enter(child);
@@ -227,9 +273,9 @@ bool TluSyntaxParser::WalkTree()
         TNoTerminalNode* node = step.node;
         pending.pop_back();
         const TNoTerminal* rule = ruleOf(node);
-        if (rule && rule->OnExit) {
-            m_position = OffsetOf(node->EndPos());
-            rule->OnExit(node);
+        if (rule && handlers.HasExit(*rule, node->m_ruleIndex)) {
+            m_position = OffsetOf(node->m_endPos);
+            handlers.Exit(*rule, node->m_ruleIndex, node);
         }
     }
     return true;

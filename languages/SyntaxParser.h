@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -132,6 +133,18 @@ public:
     // ReverseChildren) unless SkipChildren was set, then OnExit. Always true.
     bool WalkTree();
 
+    // The same walk with plain functions for handlers instead of the rules'
+    // OnEnter and OnExit: one slot per rule index (missing or null for none),
+    // each called with the context. For a caller that owns all the handlers
+    // and walks large trees.
+    using TWalkHandler = void (*)(void* context, TNoTerminalNode* node);
+    struct TWalkHandlers {
+        void* Context = nullptr;
+        std::vector<TWalkHandler> Enter;
+        std::vector<TWalkHandler> Exit;
+    };
+    bool WalkTree(const TWalkHandlers& handlers);
+
     // Frees the tree and creates an empty root. Raises EParserError "Cannot
     // clear parser when parsing" during Parse (and likewise during WalkTree).
     void Clear();
@@ -154,6 +167,8 @@ private:
     friend class TNoTerminalNodes;
 
     NodeArena& NodeStore() { return m_arena; }
+    template <class Handlers>
+    bool Walk(const Handlers& handlers);
     // A node was added or deleted through the public API.
     void NoteTreeEdited();
     void CheckIdle(const QString& action) const;

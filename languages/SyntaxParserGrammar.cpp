@@ -265,8 +265,9 @@ bool CharacterTestSet(const CompiledGrammar& grammar, const GrammarElement& elem
     }
 }
 
-// Replaces a choice between single characters by one set test, and a
-// repetition of one character test by a loop over characters. The elements
+// Replaces a choice between single characters by one set test, a
+// repetition of one character test by a loop over characters, and an
+// optional part holding only such a loop by an optional loop. The elements
 // of an inner sequence are stored before those of the sequence holding it,
 // so one forward pass fuses nested groups inside out.
 void FuseCharacterTests(CompiledGrammar& grammar)
@@ -289,6 +290,11 @@ void FuseCharacterTests(CompiledGrammar& grammar)
             fusable = body.count == 1 && CharacterTestSet(grammar, grammar.elements[body.first], set);
             if (fusable) {
                 element = {ElementKind::RepeatChars, 0, int(grammar.charSets.size()), 0};
+            }
+        } else if (element.kind == ElementKind::Optional) {
+            const GrammarSequence& body = grammar.sequences[element.arg];
+            if (body.count == 1 && grammar.elements[body.first].kind == ElementKind::RepeatChars) {
+                element = {ElementKind::OptionalChars, 0, grammar.elements[body.first].arg, 0};
             }
         }
         if (fusable) {
@@ -443,13 +449,20 @@ void ComputeGuards(CompiledGrammar& grammar)
         bool optionals = false;
         for (; index < sequence.count; ++index) {
             const GrammarElement& element = grammar.elements[sequence.first + index];
-            if (element.kind != ElementKind::Optional) {
+            SequenceGuard loop;  // the guard of an optional loop's sequence
+            if (element.kind == ElementKind::OptionalChars) {
+                const FoldedCharSet& set = grammar.charSets[element.arg];
+                loop.ascii[0] = set.ascii[0];
+                loop.ascii[1] = set.ascii[1];
+                loop.otherChars = !set.others.isEmpty();
+                loop.valid = true;
+                loop.rule = sequence.rule;
+            } else if (element.kind != ElementKind::Optional) {
                 break;
-            }
-            if (!done[element.arg]) {
+            } else if (!done[element.arg]) {
                 return Outcome::Pending;
             }
-            const SequenceGuard& inner = grammar.guards[element.arg];
+            const SequenceGuard& inner = loop.valid ? loop : grammar.guards[element.arg];
             if (!inner.valid || inner.leadingSpace) {
                 return Outcome::None;
             }
@@ -471,8 +484,8 @@ void ComputeGuards(CompiledGrammar& grammar)
         if (outcome != Outcome::Valid) {
             return outcome;
         }
-        if (last.leadingSpace) {
-            return Outcome::None;
+        if (last.leadingSpace && optionals) {
+            return Outcome::None;  // the optional parts fail before the blanks, the element after them
         }
         if (optionals) {
             merged.ascii[0] |= last.ascii[0];
@@ -483,7 +496,7 @@ void ComputeGuards(CompiledGrammar& grammar)
         } else {
             guard = last;
         }
-        guard.leadingSpace = leadingSpace;
+        guard.leadingSpace = leadingSpace || last.leadingSpace;
         return Outcome::Valid;
     };
 
@@ -555,15 +568,43 @@ void BuildChoiceDispatch(CompiledGrammar& grammar)
     }
 }
 
-// Marks the sequences made of optional parts only.
-void MarkOptionalSequences(CompiledGrammar& grammar)
+bool IsCharacterLevel(ElementKind kind)
+{
+    switch (kind) {
+    case ElementKind::Literal:
+    case ElementKind::Space:
+    case ElementKind::SpaceLineBreak:
+    case ElementKind::SpaceSameLine:
+    case ElementKind::WordEnd:
+    case ElementKind::Letter:
+    case ElementKind::Digit:
+    case ElementKind::QuotedString:
+    case ElementKind::AnyChar:
+    case ElementKind::CharClass:
+    case ElementKind::TestChar:
+    case ElementKind::CharSet:
+    case ElementKind::RepeatChars:
+    case ElementKind::OptionalChars:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Marks the sequences made of optional parts only, and those made of
+// character tests only.
+void ClassifySequences(CompiledGrammar& grammar)
 {
     for (GrammarSequence& sequence : grammar.sequences) {
         bool optionals = true;
-        for (int i = 0; i < sequence.count && optionals; ++i) {
-            optionals = grammar.elements[sequence.first + i].kind == ElementKind::Optional;
+        bool characters = true;
+        for (int i = 0; i < sequence.count; ++i) {
+            const ElementKind kind = grammar.elements[sequence.first + i].kind;
+            optionals = optionals && kind == ElementKind::Optional;
+            characters = characters && IsCharacterLevel(kind);
         }
         sequence.optionalsOnly = optionals;
+        sequence.leaf = characters;
     }
 }
 
@@ -647,7 +688,7 @@ CompiledGrammar CompileRules(TNoTerminals& rules, bool shortcuts)
     if (shortcuts) {
         ComputeGuards(grammar);
         BuildChoiceDispatch(grammar);
-        MarkOptionalSequences(grammar);
+        ClassifySequences(grammar);
     } else {
         grammar.guards.assign(grammar.sequences.size(), SequenceGuard{});
     }

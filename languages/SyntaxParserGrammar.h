@@ -42,6 +42,7 @@ enum class ElementKind : std::uint8_t {
     // Fused forms, same outcome as what they replace, without a frame per character:
     CharSet,         // { | } whose alternatives each test one character (@, #, a literal)
     RepeatChars,     // ( ) whose body is one such character test
+    OptionalChars,   // [ ] holding only such a repetition
 };
 
 struct GrammarElement {
@@ -49,7 +50,7 @@ struct GrammarElement {
     char16_t ch;       // Literal: the folded character
     std::int32_t arg;  // sequence (Optional, Repeat, Group), first alternative (Choice),
                        // rule (RuleRef), class (CharClass), message (GrammarError),
-                       // character set (CharSet, RepeatChars)
+                       // character set (CharSet, RepeatChars, OptionalChars)
     std::int32_t count;  // Choice: number of alternatives
     // Optional, Repeat, Group, Choice: the inside may create nodes or run a
     // handler (a rule reference or `&`), so a failed attempt has to remove
@@ -66,6 +67,9 @@ struct GrammarSequence {
     // Every element is optional (or there is none): when each of them fails
     // at once, the sequence matches nothing without being run.
     bool optionalsOnly = false;
+    // Every element tests characters only (no rule, no nested sequence):
+    // the sequence runs without a frame of its own.
+    bool leaf = false;
 };
 
 // Characters compared after folding a-z to upper case.

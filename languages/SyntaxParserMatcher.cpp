@@ -126,8 +126,9 @@ void ParseMachine::SkipCommentsAt()
 // Push, Mark and QuickFail run for nearly every element: keep them inline in Run.
 [[gnu::always_inline]] inline ParseMachine::Frame* ParseMachine::Push(int sequence, TNoTerminalNode* node)
 {
-    if (m_top == m_frames.size()) {
+    if (m_top == m_frameCapacity) {
         m_frames.resize(m_frames.size() * 2 + 64);
+        m_frameCapacity = m_frames.size();
     }
     // Only the sequence fields are set; the element fields are written by
     // each compound element before it reads them.
@@ -217,6 +218,268 @@ void ParseMachine::TruncateTo(TNoTerminalNode* node, const ChildMark& mark)
     return state;
 }
 
+// As the repetition it replaces, `(set)`, one character per iteration.
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::MatchRepeatChars(const FoldedCharSet& set, int rule)
+{
+    SkipComments();
+    if (m_pos > m_length) {
+        return msIncomplete;
+    }
+    if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
+        return msMismatch;
+    }
+    for (;;) {
+        ++m_pos;
+        SkipComments();
+        RecordFarthest(rule, m_pos, m_pos > m_length ? msComplete : msMatched);
+        const int iterationStart = m_pos;
+        SkipComments();
+        if (m_pos > m_length) {
+            RecordFarthest(rule, m_pos, msIncomplete);
+            m_pos = iterationStart;
+            return 0;
+        }
+        if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
+            RecordFarthest(rule, m_pos, msMismatch);
+            m_pos = iterationStart;
+            return 0;
+        }
+    }
+}
+
+// As the optional repetition it replaces, `[(set)]`: the guard of the
+// optional part, then its sequence (which skips comments first); a failed
+// attempt gives back what a comment handler added and leaves the position.
+// Never fails.
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::MatchOptionalChars(const FoldedCharSet& set, int rule,
+                                                                            TNoTerminalNode* node)
+{
+    if (m_pos > m_length) {
+        RecordFarthest(rule, m_pos, msIncomplete);
+        return 0;
+    }
+    const char16_t c = m_text[m_pos - 1];
+    if (!MayStartComment(c) && !set.Contains(FoldCase(c))) {
+        RecordFarthest(rule, m_pos, msMismatch);
+        return 0;
+    }
+    const int start = m_pos;
+    const ChildMark mark = Mark(node, false);
+    SkipComments();
+    std::uint8_t state = MatchRepeatChars(set, rule);
+    if (state == 0) {
+        RecordFarthest(rule, m_pos, m_pos > m_length ? msComplete : msMatched);
+        return 0;
+    }
+    RecordFarthest(rule, m_pos, state);
+    Truncate(node, mark);
+    m_pos = start;
+    return 0;
+}
+
+// One character-level element at the current position, for a sequence of
+// `rule` building `node`: 0 when it matched (the position moved past it),
+// else the state in which it failed.
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::MatchSimple(ElementKind kind, const GrammarElement& element,
+                                                                     int rule, TNoTerminalNode* node)
+{
+    char16_t c = 0;
+    bool lineBreak = false;
+    switch (kind) {
+    case ElementKind::Literal:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (FoldCase(m_text[m_pos - 1]) != element.ch) {
+            return msMismatch;
+        }
+        ++m_pos;
+        SkipComments();
+        return 0;
+
+    case ElementKind::Space:
+        while (m_pos <= m_length && m_text[m_pos - 1] < 33) {
+            ++m_pos;
+            SkipComments();
+        }
+        return 0;
+
+    case ElementKind::SpaceLineBreak:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (m_text[m_pos - 1] >= 33) {
+            return msMismatch;
+        }
+        lineBreak = false;
+        while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
+            lineBreak = lineBreak || c == CR || c == LF;
+            ++m_pos;
+            SkipComments();
+        }
+        if (!lineBreak) {
+            return msMismatch;
+        }
+        return 0;
+
+    case ElementKind::SpaceSameLine:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        c = m_text[m_pos - 1];
+        if (c >= 33 || c == CR || c == LF) {
+            return msMismatch;
+        }
+        while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
+            if (c == CR || c == LF) {
+                return msMismatch;
+            }
+            ++m_pos;
+            SkipComments();
+        }
+        return 0;
+
+    case ElementKind::WordEnd:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        c = m_text[m_pos - 1];
+        if (c < 33) {
+            ++m_pos;
+            SkipComments();
+        } else if (c != u'(' && c != u';') {
+            return msMismatch;
+        }
+        return 0;
+
+    case ElementKind::Letter:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (!IsLetter(FoldCase(m_text[m_pos - 1]))) {
+            return msMismatch;
+        }
+        ++m_pos;
+        SkipComments();
+        return 0;
+
+    case ElementKind::Digit:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (!IsDigit(m_text[m_pos - 1])) {
+            return msMismatch;
+        }
+        ++m_pos;
+        SkipComments();
+        return 0;
+
+    case ElementKind::AnyChar:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        ++m_pos;
+        SkipComments();
+        return 0;
+
+    case ElementKind::QuotedString:
+        // No comment skipping inside a literal nor right after it.
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (m_text[m_pos - 1] != m_quote) {
+            return msMismatch;
+        }
+        ++m_pos;
+        for (;;) {
+            if (m_pos > m_length) {
+                return msIncomplete;
+            }
+            c = m_text[m_pos - 1];
+            ++m_pos;
+            if (c == m_quote) {
+                if (m_pos <= m_length && m_text[m_pos - 1] == m_quote) {
+                    ++m_pos;  // a doubled quote stands for one
+                    continue;
+                }
+                break;
+            }
+        }
+        return 0;
+
+    case ElementKind::CharClass:
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (!m_classes[element.arg].Contains(m_text[m_pos - 1])) {
+            return msMismatch;
+        }
+        ++m_pos;
+        return 0;
+
+    case ElementKind::TestChar: {
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        const TNodeTestCharEvent& test = m_parser.NoTerminals()[rule].OnTestChar;
+        if (!test || !test(node, m_pos)) {
+            return msMismatch;
+        }
+        ++m_pos;
+        return 0;
+    }
+
+    case ElementKind::CharSet:
+        // As the choice it replaces: each alternative starts by skipping
+        // comments, and the one that matches ends its sequence right
+        // after the character.
+        SkipComments();
+        if (m_pos > m_length) {
+            return msIncomplete;
+        }
+        if (!m_grammar->charSets[element.arg].Contains(FoldCase(m_text[m_pos - 1]))) {
+            return msMismatch;
+        }
+        ++m_pos;
+        SkipComments();
+        RecordFarthest(rule, m_pos, m_pos > m_length ? msComplete : msMatched);
+        return 0;
+
+    case ElementKind::RepeatChars:
+        return MatchRepeatChars(m_grammar->charSets[element.arg], rule);
+
+    case ElementKind::OptionalChars:
+        return MatchOptionalChars(m_grammar->charSets[element.arg], rule, node);
+    default:
+        break;
+    }
+    Q_UNREACHABLE();
+    return msMismatch;
+}
+
+// Runs a sequence of character-level elements without a frame, as a frame
+// would: comments skipped first, the farthest point recorded where it ends.
+// Returns its state; `endPos` gets where it ended.
+[[gnu::always_inline]] inline std::uint8_t ParseMachine::RunLeaf(int sequence, TNoTerminalNode* node, int& endPos)
+{
+    const GrammarSequence& entry = m_grammar->sequences[sequence];
+    SkipComments();
+    const GrammarElement* element = m_grammar->elements.data() + entry.first;
+    const GrammarElement* const end = element + entry.count;
+    std::uint8_t state = 0;
+    for (; element != end; ++element) {
+        if ((state = MatchSimple(element->kind, *element, entry.rule, node))) {
+            break;
+        }
+    }
+    if (!state) {
+        state = m_pos > m_length ? msComplete : msMatched;
+    }
+    endPos = m_pos;
+    RecordFarthest(entry.rule, endPos, state);
+    return state;
+}
+
 void ParseMachine::RaiseTooDeep() const
 {
     Raise<EParserError>(QStringLiteral("Input nested too deeply: more than %1 nested rules at position %2"),
@@ -272,7 +535,6 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
     bool success = false;
     int sequence = 0;
     char16_t c = 0;
-    bool lineBreak = false;
     bool consumed = false;
     TNoTerminalNode* node = nullptr;
 
@@ -280,6 +542,7 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
         // No rules: the start body is empty.
         if (m_frames.empty()) {
             m_frames.resize(64);
+            m_frameCapacity = m_frames.size();
         }
         f = &m_frames[m_top++];
         *f = Frame{};
@@ -294,232 +557,102 @@ run:
         e = f->ip;
         switch (e->kind) {
         case ElementKind::Literal:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::Literal, *e, f->rule, f->node))) {
                 goto fail;
             }
-            if (FoldCase(m_text[m_pos - 1]) != e->ch) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            SkipComments();
             ++f->ip;
             continue;
 
         case ElementKind::Space:
-            while (m_pos <= m_length && m_text[m_pos - 1] < 33) {
-                ++m_pos;
-                SkipComments();
+            if ((state = MatchSimple(ElementKind::Space, *e, f->rule, f->node))) {
+                goto fail;
             }
             ++f->ip;
             continue;
 
         case ElementKind::SpaceLineBreak:
-            if (m_pos > m_length) {
-                state = msIncomplete;
-                goto fail;
-            }
-            if (m_text[m_pos - 1] >= 33) {
-                state = msMismatch;
-                goto fail;
-            }
-            lineBreak = false;
-            while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
-                lineBreak = lineBreak || c == CR || c == LF;
-                ++m_pos;
-                SkipComments();
-            }
-            if (!lineBreak) {
-                state = msMismatch;
+            if ((state = MatchSimple(ElementKind::SpaceLineBreak, *e, f->rule, f->node))) {
                 goto fail;
             }
             ++f->ip;
             continue;
 
         case ElementKind::SpaceSameLine:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::SpaceSameLine, *e, f->rule, f->node))) {
                 goto fail;
-            }
-            c = m_text[m_pos - 1];
-            if (c >= 33 || c == CR || c == LF) {
-                state = msMismatch;
-                goto fail;
-            }
-            while (m_pos <= m_length && (c = m_text[m_pos - 1]) < 33) {
-                if (c == CR || c == LF) {
-                    state = msMismatch;
-                    goto fail;
-                }
-                ++m_pos;
-                SkipComments();
             }
             ++f->ip;
             continue;
 
         case ElementKind::WordEnd:
-            if (m_pos > m_length) {
-                state = msIncomplete;
-                goto fail;
-            }
-            c = m_text[m_pos - 1];
-            if (c < 33) {
-                ++m_pos;
-                SkipComments();
-            } else if (c != u'(' && c != u';') {
-                state = msMismatch;
+            if ((state = MatchSimple(ElementKind::WordEnd, *e, f->rule, f->node))) {
                 goto fail;
             }
             ++f->ip;
             continue;
 
         case ElementKind::Letter:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::Letter, *e, f->rule, f->node))) {
                 goto fail;
             }
-            if (!IsLetter(FoldCase(m_text[m_pos - 1]))) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            SkipComments();
             ++f->ip;
             continue;
 
         case ElementKind::Digit:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::Digit, *e, f->rule, f->node))) {
                 goto fail;
             }
-            if (!IsDigit(m_text[m_pos - 1])) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            SkipComments();
             ++f->ip;
             continue;
 
         case ElementKind::AnyChar:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::AnyChar, *e, f->rule, f->node))) {
                 goto fail;
             }
-            ++m_pos;
-            SkipComments();
             ++f->ip;
             continue;
 
         case ElementKind::QuotedString:
-            // No comment skipping inside a literal nor right after it.
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::QuotedString, *e, f->rule, f->node))) {
                 goto fail;
-            }
-            if (m_text[m_pos - 1] != m_quote) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            for (;;) {
-                if (m_pos > m_length) {
-                    state = msIncomplete;
-                    goto fail;
-                }
-                c = m_text[m_pos - 1];
-                ++m_pos;
-                if (c == m_quote) {
-                    if (m_pos <= m_length && m_text[m_pos - 1] == m_quote) {
-                        ++m_pos;  // a doubled quote stands for one
-                        continue;
-                    }
-                    break;
-                }
             }
             ++f->ip;
             continue;
 
         case ElementKind::CharClass:
-            if (m_pos > m_length) {
-                state = msIncomplete;
+            if ((state = MatchSimple(ElementKind::CharClass, *e, f->rule, f->node))) {
                 goto fail;
             }
-            if (!m_classes[e->arg].Contains(m_text[m_pos - 1])) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
             ++f->ip;
             continue;
 
-        case ElementKind::TestChar: {
-            if (m_pos > m_length) {
-                state = msIncomplete;
+        case ElementKind::TestChar:
+            if ((state = MatchSimple(ElementKind::TestChar, *e, f->rule, f->node))) {
                 goto fail;
             }
-            const TNodeTestCharEvent& test = rules[f->rule].OnTestChar;
-            if (!test || !test(f->node, m_pos)) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            ++f->ip;
-            continue;
-        }
-
-        case ElementKind::CharSet:
-            // As the choice it replaces: each alternative starts by skipping
-            // comments, and the one that matches ends its sequence right
-            // after the character.
-            SkipComments();
-            if (m_pos > m_length) {
-                state = msIncomplete;
-                goto fail;
-            }
-            if (!grammar.charSets[e->arg].Contains(FoldCase(m_text[m_pos - 1]))) {
-                state = msMismatch;
-                goto fail;
-            }
-            ++m_pos;
-            SkipComments();
-            RecordFarthest(f->rule, m_pos, m_pos > m_length ? msComplete : msMatched);
             ++f->ip;
             continue;
 
-        case ElementKind::RepeatChars: {
-            // As the repetition it replaces, one character per iteration.
-            const FoldedCharSet& set = grammar.charSets[e->arg];
-            SkipComments();
-            if (m_pos > m_length) {
-                state = msIncomplete;
+        case ElementKind::CharSet:
+            if ((state = MatchSimple(ElementKind::CharSet, *e, f->rule, f->node))) {
                 goto fail;
-            }
-            if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
-                state = msMismatch;
-                goto fail;
-            }
-            for (;;) {
-                ++m_pos;
-                SkipComments();
-                RecordFarthest(f->rule, m_pos, m_pos > m_length ? msComplete : msMatched);
-                const int iterationStart = m_pos;
-                SkipComments();
-                if (m_pos > m_length) {
-                    RecordFarthest(f->rule, m_pos, msIncomplete);
-                    m_pos = iterationStart;
-                    break;
-                }
-                if (!set.Contains(FoldCase(m_text[m_pos - 1]))) {
-                    RecordFarthest(f->rule, m_pos, msMismatch);
-                    m_pos = iterationStart;
-                    break;
-                }
             }
             ++f->ip;
             continue;
-        }
+
+        case ElementKind::RepeatChars:
+            if ((state = MatchSimple(ElementKind::RepeatChars, *e, f->rule, f->node))) {
+                goto fail;
+            }
+            ++f->ip;
+            continue;
+
+        case ElementKind::OptionalChars:
+            if ((state = MatchSimple(ElementKind::OptionalChars, *e, f->rule, f->node))) {
+                goto fail;
+            }
+            ++f->ip;
+            continue;
 
         case ElementKind::Optional:
             f->elementStart = m_pos;
@@ -527,11 +660,19 @@ run:
             if ((state = QuickFail(e->arg, endPos))) {
                 goto child_done;
             }
+            if (grammar.sequences[e->arg].leaf) {
+                state = RunLeaf(e->arg, f->node, endPos);
+                goto child_done;
+            }
             f = Push(e->arg, f->node);
             continue;
 
         case ElementKind::Group:
             if ((state = QuickFail(e->arg, endPos))) {
+                goto child_done;
+            }
+            if (grammar.sequences[e->arg].leaf) {
+                state = RunLeaf(e->arg, f->node, endPos);
                 goto child_done;
             }
             f = Push(e->arg, f->node);
@@ -668,6 +809,10 @@ repeat_iteration:
     if ((state = QuickFail(e->arg, endPos))) {
         goto child_done;
     }
+    if (grammar.sequences[e->arg].leaf) {
+        state = RunLeaf(e->arg, f->node, endPos);
+        goto child_done;
+    }
     f = Push(e->arg, f->node);
     goto run;
 
@@ -698,13 +843,17 @@ choice_alternative:
         }
         sequence = grammar.alternatives[e->arg + f->index];
         if (!grammar.guards[sequence].leadingSpace) {
-            f = Push(sequence, f->node);  // the table has checked its guard
-            goto run;
+            goto run_alternative;  // the table has checked its guard
         }
     } else {
         sequence = grammar.alternatives[e->arg + f->index];
     }
     if ((state = QuickFail(sequence, endPos))) {
+        goto child_done;
+    }
+run_alternative:
+    if (grammar.sequences[sequence].leaf) {
+        state = RunLeaf(sequence, f->node, endPos);
         goto child_done;
     }
     f = Push(sequence, f->node);
@@ -732,6 +881,10 @@ rule_reference:
         m_parser.OnNewNode(m_parser, node);
     }
     ++m_ruleDepth;
+    if (grammar.sequences[sequence].leaf) {
+        state = RunLeaf(sequence, node, endPos);
+        goto child_done;
+    }
     if (grammar.sequences[sequence].optionalsOnly) {
         // A body of optional parts that all fail at once matches nothing:
         // the outcome of running it, without a frame.

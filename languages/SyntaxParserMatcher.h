@@ -110,6 +110,11 @@ private:
     void SkipCommentsAt();
     bool MatchesAt(const QString& folded, int position) const;
 
+    std::uint8_t MatchSimple(ElementKind kind, const GrammarElement& element, int rule, TNoTerminalNode* node);
+    std::uint8_t MatchRepeatChars(const FoldedCharSet& set, int rule);
+    std::uint8_t MatchOptionalChars(const FoldedCharSet& set, int rule, TNoTerminalNode* node);
+    std::uint8_t RunLeaf(int sequence, TNoTerminalNode* node, int& endPos);
+
     [[noreturn]] void RaiseTooDeep() const;
     [[noreturn]] void RaiseTooComplex() const;
 
@@ -122,6 +127,7 @@ private:
     TluSyntaxParser& m_parser;
     const CompiledGrammar* m_grammar = nullptr;
     std::vector<Frame> m_frames;  // the stack; grows, never shrinks
+    std::size_t m_frameCapacity = 0;  // m_frames.size(), kept to spare a division per push
     std::size_t m_top = 0;        // frames in use
 
     const char16_t* m_text = nullptr;

@@ -26,6 +26,7 @@ int TNoTerminals::IndexOf(const QString& name) const
 void TNoTerminals::Clear()
 {
     m_items.clear();
+    m_count = 0;
     m_indexByName.clear();
 }
 
@@ -33,6 +34,7 @@ TNoTerminal& TNoTerminals::Add(const QString& name, const QString& body, bool re
 {
     const int index = Count();
     m_items.emplace_back(index, name, body, body, reverseChildren);
+    m_count = int(m_items.size());
     // The first rule of a name wins a lookup.
     const QString key = NameKey(name);
     if (!m_indexByName.contains(key)) {

@@ -55,16 +55,21 @@ private:
 
 class TNoTerminals {
 public:
-    int Count() const { return int(m_items.size()); }
+    int Count() const { return m_count; }
     // The index must be in range (0 .. Count() - 1); raises EListError otherwise.
     TNoTerminal& Items(int index)
     {
-        if (std::size_t(unsigned(index)) >= m_items.size()) {
+        if (unsigned(index) >= unsigned(m_count)) {
             RaiseIndexError(index);
         }
         return m_items[std::size_t(index)];
     }
     const TNoTerminal& Items(int index) const { return const_cast<TNoTerminals*>(this)->Items(index); }
+    // The rule at the index, or nullptr when the index is out of range.
+    const TNoTerminal* Find(int index) const
+    {
+        return unsigned(index) < unsigned(m_count) ? &m_items[std::size_t(index)] : nullptr;
+    }
     TNoTerminal& operator[](int index) { return Items(index); }
     const TNoTerminal& operator[](int index) const { return Items(index); }
     // The index of the first rule of that name, without regard to case; -1 when none.
@@ -78,6 +83,7 @@ private:
     [[noreturn]] static void RaiseIndexError(int index);
 
     std::vector<TNoTerminal> m_items;
+    int m_count = 0;  // m_items.size(), kept to spare a division per look-up
     QHash<QString, int> m_indexByName;
 };
 

@@ -253,5 +253,65 @@ TEST(SyntaxParserTree, NodesReadTheTextThatWasParsed)
     EXPECT_EQ(parser.RootNode()->Nodes()[0]->Text(), QStringLiteral("hello"));
 }
 
+// The walk with a table of plain handlers visits what the walk with the
+// rules' events visits, in the same order, at the same positions, with the
+// R flag and SkipChildren honoured; a table shorter than the rules means no
+// handler for the rest.
+struct WalkRecord {
+    WalkRecord(TluSyntaxParser& walked, int skippedRule) : parser(&walked), skipped(skippedRule) {}
+
+    static void Enter(void* self, TNoTerminalNode* node) { static_cast<WalkRecord*>(self)->Note('<', node); }
+    static void Exit(void* self, TNoTerminalNode* node) { static_cast<WalkRecord*>(self)->Note('>', node); }
+
+    void Note(char kind, TNoTerminalNode* node)
+    {
+        trace.append(QStringLiteral("%1%2@%3 ").arg(QChar(kind)).arg(node->RuleIndex()).arg(parser->Position()));
+        if (kind == '<' && node->RuleIndex() == skipped) {
+            parser->SetSkipChildren(true);
+        }
+    }
+
+    TluSyntaxParser* parser;
+    int skipped;
+    QString trace;
+};
+
+TEST(SyntaxParserTree, HandlerTableWalksLikeTheRuleEvents)
+{
+    TluSyntaxParser parser;
+    testing::LoadPascalGrammar(parser);
+    parser.SetInputText(QStringLiteral("uses A, B;\n"
+                                       "function F(x: Integer): Integer;\n"
+                                       "begin Result := x * 2 + G(x, 1) end;\n"
+                                       "begin if F(1) > 2 then y := [1, 2] else y := -3 end."));
+    ASSERT_EQ(parser.Parse().State, msComplete);
+    const int uses = 4;         // walked last to first
+    const int expression = 48;  // its children stay unwalked
+    const int handled = 60;     // rules from here on have no table slot
+
+    WalkRecord byEvents(parser, expression);
+    for (int rule = 0; rule < handled; ++rule) {
+        parser.NoTerminals()[rule].OnEnter = [&](TNoTerminalNode* node) { WalkRecord::Enter(&byEvents, node); };
+        parser.NoTerminals()[rule].OnExit = [&](TNoTerminalNode* node) { WalkRecord::Exit(&byEvents, node); };
+    }
+    WalkRecord byTable(parser, expression);
+    TluSyntaxParser::TWalkHandlers table;
+    table.Context = &byTable;
+    table.Enter.assign(handled, &WalkRecord::Enter);
+    table.Exit.assign(handled, &WalkRecord::Exit);
+    table.Exit[uses] = nullptr;
+    parser.NoTerminals()[uses].OnExit = nullptr;
+    EXPECT_TRUE(parser.WalkTree());
+    EXPECT_TRUE(parser.WalkTree(table));
+
+    EXPECT_FALSE(byTable.trace.isEmpty());
+    EXPECT_EQ(byTable.trace, byEvents.trace);
+    // The names of uses come last to first (B at offset 8 before A); the
+    // values inside the skipped expressions are never entered.
+    EXPECT_TRUE(byTable.trace.startsWith(QStringLiteral("<0@0 <3@0 <4@0 <52@8 >52@8 <52@5 ")));
+    EXPECT_TRUE(byTable.trace.contains(QStringLiteral("<48@")));
+    EXPECT_FALSE(byTable.trace.contains(QStringLiteral("<29@")));
+}
+
 } // namespace
 } // namespace velmora
