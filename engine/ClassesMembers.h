@@ -70,6 +70,15 @@ struct TluHostLink {
     Routine Call;
     void* Data = nullptr;
     PlainRoutine Direct = nullptr; // the plain function Call wraps, when it is one
+
+    // A fast path of a function whose result depends on its argument values
+    // alone (no object, no var argument, no side effect): it reads the
+    // argument cells (which may hold references) and either sets the result,
+    // exactly what the wrapper would return, or declines for kinds it does
+    // not handle, leaving the call to the wrapper. It never raises. The link
+    // step runs such calls without the host-call protocol.
+    using PureRoutine = bool (*)(const Variant* args, Variant& result);
+    PureRoutine Pure = nullptr;
 };
 
 // Name lookups of the registry: without regard to case, the last entry of a

@@ -11,6 +11,7 @@
 #include "engine/ClassesRegistry.h"
 #include "engine/Instruction.h"
 #include "engine/MachineInterface.h"
+#include "engine/MachineOps.h"
 #include "engine/RecordWrapper.h"
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
@@ -386,6 +387,11 @@ void TluClassRegistry::LinkHostCall(TluVirtualMachine& machine, TSimplifiedCode&
                                     .arg(instanceClass->Name, memberClass->Name, ins.Text));
     ins.ObjectHandle = ObjectToHandle(instance);
     ins.Handler = &CallProcHandler<false>;
+}
+
+TInstructionHandler BoundHostCallHandler()
+{
+    return &CallProcHandler<false>;
 }
 
 void TluClassRegistry::CallProc(TluVirtualMachine& machine, TSimplifiedCode& instruction)

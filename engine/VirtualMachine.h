@@ -186,6 +186,12 @@ private:
 
     // Run loops.
     int Run(int argc);
+    // Run for a script call whose entry is its routine's own inPrepare, with
+    // nothing due between instructions: the frame's locals are set up here
+    // instead of by a trip through the loop.
+    int RunRoutine(TSimplifiedCode& entry, int argc);
+    // What inPrepare does: room for the routine's locals, set to Null.
+    void AllocateLocals(TSimplifiedCode& entry);
     void Loop();
     void RunPart(TSimplifiedCode* first, TSimplifiedCode* stop, int lo, int hi);
     void RunInitialization();

@@ -11,6 +11,7 @@
 // the single instructions.
 #include "engine/VmFusion.h"
 
+#include "engine/ClassesMembers.h"
 #include "engine/Instruction.h"
 #include "engine/MachineOps.h"
 #include "engine/Script.h"
@@ -312,6 +313,21 @@ public:
     uint8_t branch = 0;      // inJumpIfFalse / inJumpIfTrue right after the push, else 0
 };
 
+// The records of a counted loop's step and test (see StepAndCompare), read
+// once at link time so that the handler does not walk the chain of records
+// on every iteration.
+class TluLoopStep final : public IInterface {
+public:
+    int32_t step = 0;       // the inPushInteger's constant
+    int32_t variable = 0;   // the local read (inPushVar v)
+    int32_t head = 0;       // the local stored at the loop's head (inStoreVar v)
+    int32_t limit = 0;      // the bound: a local index or an integer constant
+    bool limitIsLocal = false;
+    bool jumpIfFalse = true;
+    TSimplifiedCode* taken = nullptr;       // the branch's target
+    TSimplifiedCode* fallThrough = nullptr; // the record after the branch
+};
+
 } // namespace
 
 struct TluFusedOps {
@@ -545,6 +561,34 @@ struct TluFusedOps {
     template <Op O, bool Checked>
     static void StepAndCompare(VM& vm, Ins& ins)
     {
+        if constexpr (!Checked) {
+            // No record after the first starts a row, so none can have been
+            // patched: the plan the link step made holds.
+            const auto* plan = static_cast<const TluLoopStep*>(ins.Constant.RawInterface());
+            if (!vm.m_debugChecks && plan) [[likely]] {
+                const Variant* value = LocalValue(vm, plan->variable);
+                Variant* x = LocalCell(vm, plan->head);
+                const Variant* bound = plan->limitIsLocal ? LocalValue(vm, plan->limit) : nullptr;
+                const bool boundReady = !plan->limitIsLocal || (bound && plan->limit != plan->head);
+                int32_t next;
+                bool result;
+                if (value && x && boundReady && value->Type() == varInteger && Room(vm, 2) &&
+                    !__builtin_add_overflow(plan->step, value->RawInt(), &next) &&
+                    Comparison<O>(NumOf(next), bound ? NumOf(*bound) : NumOf(plan->limit), result)) {
+                    *x = Variant(next);
+                    const bool taken = plan->jumpIfFalse ? !result : result;
+                    vm.m_next = Skip(taken ? plan->taken : plan->fallThrough);
+                    return;
+                }
+            }
+        }
+        StepAndCompareRecords<O, Checked>(vm, ins);
+    }
+
+    // StepAndCompare reading the records themselves.
+    template <Op O, bool Checked>
+    [[gnu::noinline]] static void StepAndCompareRecords(VM& vm, Ins& ins)
+    {
         Ins* var = ins.Next;
         Ins* add = var->Next;
         Ins* jump = add->Next;
@@ -633,6 +677,39 @@ struct TluFusedOps {
     {
         const auto* fused = static_cast<const TluCallThenPush*>(ins.Constant.RawInterface());
         fused->call(vm, ins);
+        AfterCall(vm, ins);
+    }
+
+    // A script call followed by inPushOutput whose entry is its routine's
+    // unpatched inPrepare: what inCall does, with the frame's locals set up
+    // without a trip through the run loop, then the result pushed. Anything
+    // else (a patched entry, a debugging check due, a short stack) takes
+    // the general path, which raises the errors.
+    static void ScriptCallThenPush(VM& vm, Ins& ins)
+    {
+        Ins* entry = ins.Target;
+        const int argc = ins.ByteArg;
+        const int top = vm.m_stackTop;
+        if (vm.m_debugChecks || !entry || entry->Handler != PrepareHandler() || top < argc) [[unlikely]]
+            return CallThenPush(vm, ins);
+        vm.m_outputBase = int(std::clamp<int64_t>(int64_t(entry->IntArg) + top, 0, VM::StackLimit));
+        const int count = vm.RunRoutine(*entry, argc);
+        // The callee's results stay above the stack until inPushOutput reads them.
+        vm.m_outputTop = top + count;
+        vm.m_stackTop = top - argc;
+        vm.m_current = &ins;
+        AfterCall(vm, ins);
+    }
+    static TInstructionHandler PrepareHandler()
+    {
+        static const TInstructionHandler handler = MachineHandlerFor(inPrepare);
+        return handler;
+    }
+
+    // The part of CallThenPush after the call.
+    static void AfterCall(VM& vm, Ins& ins)
+    {
+        const auto* fused = static_cast<const TluCallThenPush*>(ins.Constant.RawInterface());
         Ins* push = ins.Next;
         if (vm.m_next != push || vm.m_debugChecks || vm.m_halting || push->Inst != inPushOutput) [[unlikely]]
             return;
@@ -646,16 +723,46 @@ struct TluFusedOps {
             Plain(vm, *push);
     }
 
+    // A pure host function (see TluHostLink::Pure) called on a bound target
+    // and followed by inPushOutput: the function reads its arguments where
+    // they are and its result takes their place on the stack, without the
+    // host-call registers, the output cell and the wrapper. When the function
+    // declines the arguments, the call runs as CallThenPush.
+    static void PureCallThenPush(VM& vm, Ins& ins)
+    {
+        const auto* fused = static_cast<const TluCallThenPush*>(ins.Constant.RawInterface());
+        Ins* push = ins.Next;
+        const int argc = ins.ByteArg;
+        const int top = vm.m_stackTop;
+        if (vm.m_debugChecks || top < argc || push->Inst != inPushOutput || push->IntArg != 0) [[unlikely]]
+            return CallThenPush(vm, ins);
+        Variant result;
+        if (!ins.HostLink->Pure(&vm.m_cells[top - argc + 1], result))
+            return CallThenPush(vm, ins);
+        vm.m_stackTop = top - argc;
+        vm.m_current = push;
+        vm.m_next = push->Next;
+        if (fused->branch && Decide(vm, *push, result, fused->branch))
+            return;
+        PushResult(vm, std::move(result));
+    }
+
     // The conditional jump after a call's result push, on a Boolean or
     // Integer result: decided at once, without pushing and popping the
     // result. False (nothing done) for other values.
     static bool TestResult(VM& vm, Ins& push, uint8_t opcode)
     {
-        Ins* branch = push.Next;
         const int64_t cell = int64_t(vm.m_outputBase) + push.IntArg + 1;
-        if (branch->Inst != opcode || uint64_t(cell) > uint64_t(VM::StackLimit) || vm.m_stackTop >= VM::StackLimit)
+        if (uint64_t(cell) > uint64_t(VM::StackLimit))
             return false;
-        const Variant& value = vm.m_cells[cell].Deref();
+        return Decide(vm, push, vm.m_cells[cell], opcode);
+    }
+    static bool Decide(VM& vm, Ins& push, const Variant& result, uint8_t opcode)
+    {
+        Ins* branch = push.Next;
+        if (branch->Inst != opcode || vm.m_stackTop >= VM::StackLimit)
+            return false;
+        const Variant& value = result.Deref();
         bool isFalse;
         if (value.Type() == varBoolean)
             isFalse = !value.RawBool();
@@ -1313,6 +1420,34 @@ void PrepareConstants(Ins* first)
 
 } // namespace
 
+// The plan of a counted loop's step and test that starts at step (an
+// inPushInteger the link step gives StepAndCompare).
+TluLoopStep* LoopStepPlan(const Ins& step)
+{
+    const Ins* variable = step.Next;
+    const Ins* head = Nth(&step, 3)->Target;
+    const Ins* limit = Nth(head, 2);
+    const Ins* branch = Nth(head, 4);
+    auto* plan = new TluLoopStep;
+    plan->step = step.IntArg;
+    plan->variable = variable->IntArg;
+    plan->head = head->IntArg;
+    plan->limit = limit->IntArg;
+    plan->limitIsLocal = limit->Inst == inPushVar;
+    plan->jumpIfFalse = branch->Inst == inJumpIfFalse;
+    plan->taken = branch->Target;
+    plan->fallThrough = branch->Next;
+    return plan;
+}
+
+// A call of a pure host function with arguments, no indexes and a target
+// bound at link time (the object is then not on the stack).
+bool IsPureCall(const Ins& ins)
+{
+    return ins.Inst == inCallProc && ins.HostLink && ins.HostLink->Pure && ins.ByteArg >= 1 &&
+           ins.ByteArg != 255 && ins.IntArg2 == 0 && ins.Handler == BoundHostCallHandler();
+}
+
 void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
 {
     const RowsOf rows(script);
@@ -1380,6 +1515,8 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
                                               : startsRow ? StepAndCompareFor<true>(Nth(reread, 2)->Inst)
                                                           : StepAndCompareFor<false>(Nth(reread, 2)->Inst);
                 ins->Handler = compare ? compare : Ops::StepAndTest;
+                if (compare && !startsRow)
+                    ins->Constant = Variant::FromUnknown(LoopStepPlan(*ins));
             }
             else if (IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
                      Nth(ins, 2)->ByteArg == 1 && regions.Same(ins, Nth(ins, 2)))
@@ -1410,7 +1547,12 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
                 if (after && (after->Inst == inJumpIfFalse || after->Inst == inJumpIfTrue) && regions.Same(ins, after))
                     fused->branch = after->Inst;
                 ins->Constant = Variant::FromUnknown(fused);
-                ins->Handler = Ops::CallThenPush;
+                if (ins->Inst == inCall)
+                    ins->Handler = Ops::ScriptCallThenPush;
+                else if (IsPureCall(*ins) && fused->moveResult) // no later read of the output cell
+                    ins->Handler = Ops::PureCallThenPush;
+                else
+                    ins->Handler = Ops::CallThenPush;
             }
             break;
         case inPushVar:

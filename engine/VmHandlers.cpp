@@ -21,12 +21,6 @@ namespace velmora {
 
 namespace {
 
-const Variant& NullValue()
-{
-    static const Variant value = Variant::Null();
-    return value;
-}
-
 const Variant& FalseValue()
 {
     static const Variant value(false);
@@ -188,16 +182,7 @@ struct TluMachineOps {
     }
 
     // --- Routine frames and constants ---
-    static void Prepare(VM& vm, Ins& ins)
-    {
-        const int count = ins.IntArg;
-        Reserve(vm, count);
-        const Variant& null = NullValue();
-        for (int i = 1; i <= count; ++i)
-            vm.m_cells[vm.m_stackTop + i] = null;
-        vm.m_stackTop += count;
-        vm.m_currentRoutine = &ins;
-    }
+    static void Prepare(VM& vm, Ins& ins) { vm.AllocateLocals(ins); }
     static void GlobalPrepare(VM& vm, Ins& ins)
     {
         const int count = ins.IntArg;
@@ -619,9 +604,10 @@ struct TluMachineOps {
         Need(vm, count);
         Variant array = Variant::CreateArray({VarArrayBound{0, count}});
         const int first = vm.m_stackTop - count + 1;
+        // Plain elements keep the array in its packed form.
         for (int i = 0; i < count; ++i) {
             const int index = i;
-            array.ArrayAt(&index, 1) = vm.m_cells[first + i].DerefAll();
+            array.ArrayStore(&index, 1, vm.m_cells[first + i].DerefAll());
         }
         vm.m_stackTop -= count;
         PushCell(vm) = std::move(array);

@@ -103,6 +103,48 @@ int TluVirtualMachine::Run(int argc)
     return m_stackTop - base;
 }
 
+int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc)
+{
+    if (m_nesting >= MaxNestedRuns)
+        RaiseTooDeep();
+    SavedRegisters saved(*this);
+    const int base = m_stackTop;
+    m_inputBase = base - argc;
+    m_inputIndex = 0;
+    m_frameBase = base;
+    m_current = &entry;
+    try {
+        AllocateLocals(entry);
+        m_current = entry.Next;
+        Loop();
+    } catch (const Exception& e) {
+        if (!ShouldWrap(e))
+            throw;
+        RaiseWrapped(e);
+    } catch (const std::bad_alloc&) {
+        const EOutOfMemory e = OutOfMemory();
+        if (!ShouldWrap(e))
+            throw e;
+        RaiseWrapped(e);
+    }
+    return m_stackTop - base;
+}
+
+void TluVirtualMachine::AllocateLocals(TSimplifiedCode& entry)
+{
+    const int count = entry.IntArg;
+    if (count < 0 || count > StackLimit - m_stackTop) [[unlikely]]
+        RaiseStackOverflow();
+    Variant* locals = &m_cells[m_stackTop + 1];
+    m_stackTop += count;
+    if (m_stackTop > m_dirtyTop)
+        m_dirtyTop = m_stackTop;
+    const Variant null = Variant::Null();
+    for (int i = 0; i < count; ++i)
+        locals[i] = null;
+    m_currentRoutine = &entry;
+}
+
 void TluVirtualMachine::Loop()
 {
     TSimplifiedCode* ins = m_current;

@@ -28,6 +28,15 @@ void IntToStrFunction(TluVirtualMachine& machine)
         ReturnOutputArg(machine, Variant(IntToStr(GetInputArgAsInteger(machine, 0))));
 }
 
+bool IntToStrPure(const Variant* args, Variant& result)
+{
+    const Variant& value = args[0].Deref();
+    if (value.Type() != varInteger)
+        return false;
+    result = Variant(IntToStr(value.RawInt()));
+    return true;
+}
+
 void IntToHexFunction(TluVirtualMachine& machine)
 {
     const Variant& value = GetInputArg(machine, 0);
@@ -86,7 +95,8 @@ void FormatFunction(TluVirtualMachine& machine)
 
 void DefineConversionFunctions(TluClass& entry)
 {
-    DefineFunction(entry, QStringLiteral("IntToStr"), 1, rkString, TluHostLink(&IntToStrFunction));
+    DefineFunction(entry, QStringLiteral("IntToStr"), 1, rkString, TluHostLink(&IntToStrFunction)).Proc.Pure =
+        &IntToStrPure;
     DefineFunction(entry, QStringLiteral("IntToHex"), 2, rkString, TluHostLink(&IntToHexFunction));
     DefineFunction(entry, QStringLiteral("StrToInt"), 1, rkInteger, TluHostLink(&StrToIntFunction));
     DefineFunction(entry, QStringLiteral("StrToIntDef"), 2, rkInteger, TluHostLink(&StrToIntDefFunction));

@@ -110,6 +110,31 @@ void AbsFunction(TluVirtualMachine& machine)
     ReturnOutputArg(machine, Variant(std::fabs(Float(machine))));
 }
 
+// The fast paths of Abs and Odd for Integer and Double arguments; every
+// other kind goes to the wrappers.
+bool AbsPure(const Variant* args, Variant& result)
+{
+    const Variant& value = args[0].Deref();
+    if (value.Type() == varInteger && value.RawInt() != std::numeric_limits<int32_t>::min()) {
+        result = Variant(value.RawInt() < 0 ? -value.RawInt() : value.RawInt());
+        return true;
+    }
+    if (value.Type() == varDouble) {
+        result = Variant(std::fabs(value.RawDouble()));
+        return true;
+    }
+    return false;
+}
+
+bool OddPure(const Variant* args, Variant& result)
+{
+    const Variant& value = args[0].Deref();
+    if (value.Type() != varInteger)
+        return false;
+    result = Variant((value.RawInt() & 1) != 0);
+    return true;
+}
+
 void SqrFunction(TluVirtualMachine& machine)
 {
     const Variant& value = GetInputArg(machine, 0);
@@ -179,7 +204,7 @@ void DefineNumberFunctions(TluClass& entry)
     DefineFunction(entry, QStringLiteral("Trunc"), 1, rkInteger, TluHostLink(&TruncFunction));
     DefineFunction(entry, QStringLiteral("Int"), 1, rkFloat, TluHostLink(&IntFunction));
     DefineFunction(entry, QStringLiteral("Frac"), 1, rkFloat, TluHostLink(&FracFunction));
-    DefineFunction(entry, QStringLiteral("Abs"), 1, rkFloat, TluHostLink(&AbsFunction));
+    DefineFunction(entry, QStringLiteral("Abs"), 1, rkFloat, TluHostLink(&AbsFunction)).Proc.Pure = &AbsPure;
     DefineFunction(entry, QStringLiteral("Sin"), 1, rkFloat, TluHostLink(&FloatFunction<&SinOf>));
     DefineFunction(entry, QStringLiteral("Cos"), 1, rkFloat, TluHostLink(&FloatFunction<&CosOf>));
     DefineFunction(entry, QStringLiteral("ArcTan"), 1, rkFloat, TluHostLink(&FloatFunction<&ArcTanOf>));
@@ -187,7 +212,7 @@ void DefineNumberFunctions(TluClass& entry)
     DefineFunction(entry, QStringLiteral("Ln"), 1, rkFloat, TluHostLink(&LnFunction));
     DefineFunction(entry, QStringLiteral("Sqr"), 1, rkFloat, TluHostLink(&SqrFunction));
     DefineFunction(entry, QStringLiteral("Sqrt"), 1, rkFloat, TluHostLink(&FloatFunction<&SqrtOf>));
-    DefineFunction(entry, QStringLiteral("Odd"), 1, rkBoolean, TluHostLink(&OddFunction));
+    DefineFunction(entry, QStringLiteral("Odd"), 1, rkBoolean, TluHostLink(&OddFunction)).Proc.Pure = &OddPure;
     DefineFunction(entry, QStringLiteral("Random"), 0, rkFloat, TluHostLink(&RandomFunction));
     DefineFunction(entry, QStringLiteral("Inc"), 1, rkNone, TluHostLink(&IncFunction), {0});
     DefineFunction(entry, QStringLiteral("Dec"), 1, rkNone, TluHostLink(&DecFunction), {0});

@@ -72,6 +72,70 @@ void LengthFunction(TluVirtualMachine& machine)
     ReturnOutputArg(machine, Variant(int(Text(machine, 0).size())));
 }
 
+// --- Fast paths for text and Integer arguments (see TluHostLink::Pure) ---
+
+// The argument when it is a text (one reference deep, as the wrappers read it).
+const Variant* TextArg(const Variant* args, int i)
+{
+    const Variant& value = args[i].Deref();
+    return value.IsText() ? &value : nullptr;
+}
+
+const Variant* IntegerArg(const Variant* args, int i)
+{
+    const Variant& value = args[i].Deref();
+    return value.Type() == varInteger ? &value : nullptr;
+}
+
+template <TextFunction F>
+bool TextResultPure(const Variant* args, Variant& result)
+{
+    const Variant* text = TextArg(args, 0);
+    if (!text)
+        return false;
+    result = Variant(F(text->RawText()));
+    return true;
+}
+
+bool CopyPure(const Variant* args, Variant& result)
+{
+    const Variant* text = TextArg(args, 0);
+    const Variant* index = IntegerArg(args, 1);
+    const Variant* count = IntegerArg(args, 2);
+    if (!text || !index || !count)
+        return false;
+    result = Variant(Copy(text->RawText(), index->RawInt(), count->RawInt()));
+    return true;
+}
+
+bool PosPure(const Variant* args, Variant& result)
+{
+    const Variant* part = TextArg(args, 0);
+    const Variant* text = TextArg(args, 1);
+    if (!part || !text)
+        return false;
+    result = Variant(int(Pos(part->RawText(), text->RawText())));
+    return true;
+}
+
+bool LengthPure(const Variant* args, Variant& result)
+{
+    const Variant* text = TextArg(args, 0);
+    if (!text)
+        return false;
+    result = Variant(int(text->TextView().size()));
+    return true;
+}
+
+bool ChrPure(const Variant* args, Variant& result)
+{
+    const Variant* code = IntegerArg(args, 0);
+    if (!code)
+        return false;
+    result = Variant::FromChar(char16_t(uint32_t(code->RawInt()) & 0xFFFF));
+    return true;
+}
+
 // Chr: the character of a 16-bit code.
 void ChrFunction(TluVirtualMachine& machine)
 {
@@ -101,8 +165,10 @@ void VarToStrFunction(TluVirtualMachine& machine)
 
 void DefineStringFunctions(TluClass& entry)
 {
-    DefineFunction(entry, QStringLiteral("UpperCase"), 1, rkString, TluHostLink(&TextResult<&UpperCase>));
-    DefineFunction(entry, QStringLiteral("LowerCase"), 1, rkString, TluHostLink(&TextResult<&LowerCase>));
+    DefineFunction(entry, QStringLiteral("UpperCase"), 1, rkString, TluHostLink(&TextResult<&UpperCase>)).Proc.Pure =
+        &TextResultPure<&UpperCase>;
+    DefineFunction(entry, QStringLiteral("LowerCase"), 1, rkString, TluHostLink(&TextResult<&LowerCase>)).Proc.Pure =
+        &TextResultPure<&LowerCase>;
     DefineFunction(entry, QStringLiteral("AnsiUpperCase"), 1, rkString, TluHostLink(&TextResult<&AnsiUpperCase>));
     DefineFunction(entry, QStringLiteral("AnsiLowerCase"), 1, rkString, TluHostLink(&TextResult<&AnsiLowerCase>));
     DefineFunction(entry, QStringLiteral("CompareStr"), 2, rkInteger, TluHostLink(&CompareResult<&CompareStr>));
@@ -114,12 +180,12 @@ void DefineStringFunctions(TluClass& entry)
     DefineFunction(entry, QStringLiteral("TrimLeft"), 1, rkString, TluHostLink(&TextResult<&TrimLeft>));
     DefineFunction(entry, QStringLiteral("TrimRight"), 1, rkString, TluHostLink(&TextResult<&TrimRight>));
     DefineFunction(entry, QStringLiteral("IsValidIdent"), 1, rkBoolean, TluHostLink(&IsValidIdentFunction));
-    DefineFunction(entry, QStringLiteral("Copy"), 3, rkString, TluHostLink(&CopyFunction));
+    DefineFunction(entry, QStringLiteral("Copy"), 3, rkString, TluHostLink(&CopyFunction)).Proc.Pure = &CopyPure;
     DefineFunction(entry, QStringLiteral("Delete"), 3, rkNone, TluHostLink(&DeleteFunction), {0});
     DefineFunction(entry, QStringLiteral("Insert"), 3, rkNone, TluHostLink(&InsertFunction), {1});
-    DefineFunction(entry, QStringLiteral("Pos"), 2, rkInteger, TluHostLink(&PosFunction));
-    DefineFunction(entry, QStringLiteral("Length"), 1, rkInteger, TluHostLink(&LengthFunction));
-    DefineFunction(entry, QStringLiteral("Chr"), 1, rkString, TluHostLink(&ChrFunction));
+    DefineFunction(entry, QStringLiteral("Pos"), 2, rkInteger, TluHostLink(&PosFunction)).Proc.Pure = &PosPure;
+    DefineFunction(entry, QStringLiteral("Length"), 1, rkInteger, TluHostLink(&LengthFunction)).Proc.Pure = &LengthPure;
+    DefineFunction(entry, QStringLiteral("Chr"), 1, rkString, TluHostLink(&ChrFunction)).Proc.Pure = &ChrPure;
     DefineFunction(entry, QStringLiteral("Ord"), 1, rkInteger, TluHostLink(&OrdFunction));
     DefineFunction(entry, QStringLiteral("VarToStr"), 1, rkString, TluHostLink(&VarToStrFunction));
 }

@@ -278,6 +278,34 @@ const FusionCase kCases[] = {
         end;
         begin F(4); end.)",
      "14\n"},
+    {"BuiltinFastPathsAgreeWithTheirWrappers",
+     // Abs, Odd, Length, IntToStr, Chr, UpperCase, LowerCase, Copy and Pos
+     // take Integer and text arguments without the host-call protocol; other
+     // kinds (Double, Int64, a number as text, a text as number) go to the
+     // wrappers, and var arguments are read through their reference.
+     R"(procedure Show(var s: String; n: Integer);
+        begin
+          ShowMessage(Length(s)); ShowMessage(UpperCase(s)); ShowMessage(Copy(s, n, 2)); ShowMessage(Pos('b', s));
+        end;
+        function F(n, x, t): Integer;
+        var i, big: Integer; s: String;
+        begin
+          ShowMessage(Abs(n)); ShowMessage(Abs(x)); ShowMessage(Abs(-2147483647 - 1)); ShowMessage(Abs(t));
+          big := 2147483647; big := big + 1;
+          ShowMessage(IntToStr(n)); ShowMessage(IntToStr(big)); ShowMessage(Length(n)); ShowMessage(Length(t));
+          ShowMessage(Chr(n + 70)); ShowMessage(Chr(65601));
+          ShowMessage(UpperCase('abc') + LowerCase('DeF') + UpperCase(x));
+          ShowMessage(Copy('abcdef', 2, 3) + '|' + Copy('abc', 0, 10) + '|' + Copy(12345, n, 2) + '|' + Copy('abc', x, 1));
+          ShowMessage(Pos('c', 'abc')); ShowMessage(Pos('', 'abc')); ShowMessage(Pos(1, '213'));
+          for i := n to n + 2 do
+            if Odd(i) then ShowMessage(i) else ShowMessage(-i);
+          if Odd(x) then ShowMessage('odd x');
+          s := 'abcd';
+          Show(s, n);
+        end;
+        begin F(-3, -2.5, '7'); F(4, 3.0, '12'); end.)",
+     "3\n2.5\n2147483648\n7\n-3\n2147483648\n2\n1\nC\nA\nABCdef-2.5\nbcd|abc|12|a\n3\n0\n2\n-3\n2\n-1\n4\nABCD\nab\n2\n"
+     "4\n3\n2147483648\n12\n4\n2147483648\n1\n2\nJ\nA\nABCdef3\nbcd|abc|45|c\n3\n0\n2\n-4\n5\n-6\nodd x\n4\nABCD\nd\n2\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FusedInstructions, ::testing::ValuesIn(kCases),
@@ -305,6 +333,22 @@ TEST_F(FusedInstructionsLink, LoopsGetHandlersOfTheirOwn)
     }
     for (const char* expected : {"StoreVar i", "PushVar s", "PushInteger "})
         EXPECT_TRUE(fused.contains(QString::fromLatin1(expected))) << expected << " in " << fused.join(u',').toStdString();
+}
+
+TEST_F(FusedInstructionsLink, BuiltinCallsWithFastPathsGetAHandlerOfTheirOwn)
+{
+    EXPECT_EQ(Run(QStringLiteral("var s: String;\nbegin s := 'abc'; ShowMessage(Length(s) + Abs(-2)); end.")),
+              QStringLiteral("5\n"));
+    QStringList plain;
+    QStringList fused;
+    for (TSimplifiedCode* ins = scripter->DefaultScript()->FirstInstruction(); ins; ins = ins->Next) {
+        if (ins->Inst == inCallProc)
+            (ins->Handler == BoundHostCallHandler() ? plain : fused) << ins->Text;
+    }
+    EXPECT_TRUE(fused.contains(QStringLiteral("Length"))) << fused.join(u',').toStdString();
+    EXPECT_TRUE(fused.contains(QStringLiteral("Abs"))) << fused.join(u',').toStdString();
+    // ShowMessage's result is not pushed: it keeps the plain host call.
+    EXPECT_TRUE(plain.contains(QStringLiteral("ShowMessage"))) << plain.join(u',').toStdString();
 }
 
 } // namespace
