@@ -135,6 +135,8 @@ void TluPascalCompiler::ResetState()
     m_routineIndex = -1;
     m_prepare = nullptr;
     m_context = TElementClass{};
+    m_identifiers.clear();
+    m_operators.clear();
     m_candidates.clear();
     m_finishedCandidates.clear();
     m_savedArguments.clear();
@@ -227,9 +229,27 @@ void TluPascalCompiler::ErrorAt(const QString& message, int sourcePos)
     m_script.CompileError(message, std::max(sourcePos, 0));
 }
 
+QStringView TluPascalCompiler::TakeIdentifier(QString& storage)
+{
+    if (m_identifiers.empty()) {
+        // Raises the script's error for popping an empty identifier list.
+        storage = m_script.PopStack(stIdentifierList).ToString();
+        return storage;
+    }
+    TPendingIdentifier identifier = std::move(m_identifiers.back());
+    m_identifiers.pop_back();
+    if (!identifier.Node) {
+        storage = std::move(identifier.Text);
+        return storage;
+    }
+    return NodeWordView(identifier.Node, storage);
+}
+
 QString TluPascalCompiler::PopIdentifier()
 {
-    return m_script.PopStack(stIdentifierList).ToString();
+    QString storage;
+    const QStringView word = TakeIdentifier(storage);
+    return storage.isNull() ? word.toString() : storage;
 }
 
 TNoTerminalNode* TluPascalCompiler::ChildOfRule(const TNoTerminalNode* node, int rule)
@@ -243,10 +263,19 @@ QString TluPascalCompiler::NodeWord(const TNoTerminalNode* node)
     return pascal::WordText(node->TextView());
 }
 
+QStringView TluPascalCompiler::NodeWordView(const TNoTerminalNode* node, QString& storage)
+{
+    const QStringView text = node->TextView();
+    if (pascal::IsPlainWord(text))
+        return text;
+    storage = pascal::TokenText(text);
+    return storage;
+}
+
 namespace {
 
 // The last variable of the name, as the script information finds it.
-TluVariableInfo* FindLast(const TluVariablesInfo& variables, const QString& name)
+TluVariableInfo* FindLast(const TluVariablesInfo& variables, QStringView name)
 {
     for (int i = variables.Count() - 1; i >= 0; --i) {
         TluVariableInfo& variable = variables.At(i);
@@ -258,7 +287,7 @@ TluVariableInfo* FindLast(const TluVariablesInfo& variables, const QString& name
 
 } // namespace
 
-TluVariableInfo* TluPascalCompiler::LookupVariable(const QString& name) const
+TluVariableInfo* TluPascalCompiler::LookupVariable(QStringView name) const
 {
     if (TluRoutineInfo* routine = m_script.CompilingRoutine()) {
         if (TluVariableInfo* variable = FindLast(routine->Variables, name))
@@ -267,7 +296,7 @@ TluVariableInfo* TluPascalCompiler::LookupVariable(const QString& name) const
     return FindLast(m_script.ScriptInfo().Globals, name);
 }
 
-TluRoutineInfo* TluPascalCompiler::FindRoutine(const QString& name) const
+TluRoutineInfo* TluPascalCompiler::FindRoutine(QStringView name) const
 {
     return m_routines.value(pascal::NameKey(name), nullptr);
 }

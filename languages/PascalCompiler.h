@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace velmora {
@@ -78,7 +79,19 @@ private:
     };
     // An element of a chain being compiled.
     struct TElement {
-        QString Name;
+        TElement() = default;
+        TElement(const TElement&) = delete; // NameView may point into NameText
+        TElement& operator=(const TElement&) = delete;
+        // The name as written (in the parsed text or in NameText), and as a
+        // text, made when first asked for: most names are only looked up.
+        QStringView NameView;
+        mutable QString NameText;
+        const QString& Name() const
+        {
+            if (NameText.isNull())
+                NameText = NameView.toString();
+            return NameText;
+        }
         TElementMode Mode = emValue;
         TNoTerminalNode* Node = nullptr; // the <call> / <data_val> / <data_ref> node
         TNoTerminalNode* CodeNode = nullptr;
@@ -110,12 +123,26 @@ private:
     TSimplifiedCode& EmitJump(TInstruction inst, const QString& label);
     void Error(const QString& message);
     void ErrorAt(const QString& message, int sourcePos);
+    // The identifiers waiting for the construct that uses them: an <id>
+    // node, whose word is read only when it is taken, or a name as text.
+    struct TPendingIdentifier {
+        const TNoTerminalNode* Node = nullptr;
+        QString Text;
+    };
+    void PushIdentifier(const TNoTerminalNode* node) { m_identifiers.push_back(TPendingIdentifier{node, {}}); }
+    // The newest identifier's word: a view of the parsed text when the word is
+    // plain, else of `storage`, which then holds it. With none waiting, the
+    // script's empty identifier list raises its error.
+    QStringView TakeIdentifier(QString& storage);
     QString PopIdentifier();
     static int NodeOffset(const TNoTerminalNode* node) { return node->StartPos() - 1; }
     static TNoTerminalNode* ChildOfRule(const TNoTerminalNode* node, int rule);
     static QString NodeWord(const TNoTerminalNode* node);
-    TluVariableInfo* LookupVariable(const QString& name) const;
-    TluRoutineInfo* FindRoutine(const QString& name) const;
+    // The same word as a view of the parsed text when it is plain, else of
+    // `storage`, which then holds it.
+    static QStringView NodeWordView(const TNoTerminalNode* node, QString& storage);
+    TluVariableInfo* LookupVariable(QStringView name) const;
+    TluRoutineInfo* FindRoutine(QStringView name) const;
     void IndexRoutine(TluRoutineInfo* routine);
     TluClass* RegisteredClass(const QString& name) const;
     TluClass* ClassEntry(const TMetaClass* hostClass) const;
@@ -138,6 +165,14 @@ private:
     void SetVariableType(TluVariableInfo& variable, const QString& typeName);
 
     // --- Expressions and literals (PascalExpressions.cpp) ---
+    // The operators waiting for their right operand, above a marker per
+    // expression: the opcode shl 20 plus the operator's number.
+    struct TPendingOperator {
+        int Entry = 0;
+        bool Marker = false;
+    };
+    // With none waiting, the script's empty operator list raises its error.
+    TPendingOperator PopOperator();
     void EnterExpression(TNoTerminalNode* node);
     void ExitExpression(TNoTerminalNode* node);
     void ExitOperator(TNoTerminalNode* node);
@@ -245,6 +280,8 @@ private:
     TSimplifiedCode* m_prepare = nullptr; // inPrepare of the current routine
     bool m_routineIsFunction = false;     // the current routine ends by leaving its Result
     TElementClass m_context;
+    std::vector<TPendingIdentifier> m_identifiers;
+    std::vector<TPendingOperator> m_operators;
     std::vector<TByRefCandidate> m_candidates;
     std::vector<TByRefCandidate> m_finishedCandidates;
     std::vector<TSavedArguments> m_savedArguments;

@@ -103,7 +103,7 @@ void TluPascalCompiler::EnterMain(TNoTerminalNode* node)
         m_routineIsFunction = false;
         return;
     }
-    m_script.PushStack(stIdentifierList, kMainRoutine);
+    m_identifiers.push_back(TPendingIdentifier{nullptr, kMainRoutine});
     DeclareRoutine(nullptr, true, NodeOffset(node));
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     info.SetMainRoutine(routine);

@@ -118,7 +118,7 @@ void TluPascalCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode m
     const TNoTerminalNode* indexes = parts.Items(2);
 
     TElement e;
-    e.Name = PopIdentifier();
+    e.NameView = TakeIdentifier(e.NameText);
     e.Mode = mode;
     e.Node = element;
     e.CodeNode = codeNode;
@@ -139,9 +139,9 @@ void TluPascalCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode m
 void TluPascalCompiler::CheckArgumentLimit(const TElement& e)
 {
     if (e.ArgumentCount > kMaxArguments)
-        Error(QStringLiteral("Too many arguments for '%1': at most %2 are allowed").arg(e.Name).arg(kMaxArguments));
+        Error(QStringLiteral("Too many arguments for '%1': at most %2 are allowed").arg(e.Name()).arg(kMaxArguments));
     else if (e.IndexCount > kMaxArguments)
-        Error(QStringLiteral("Too many indexes for '%1': at most %2 are allowed").arg(e.Name).arg(kMaxArguments));
+        Error(QStringLiteral("Too many indexes for '%1': at most %2 are allowed").arg(e.Name()).arg(kMaxArguments));
 }
 
 bool TluPascalCompiler::ResolveElement(TElement& e)
@@ -167,7 +167,7 @@ bool TluPascalCompiler::TryVariable(TElement& e)
 {
     if (e.IsMember || e.HasArguments)
         return false;
-    TluVariableInfo* variable = LookupVariable(e.Name);
+    TluVariableInfo* variable = LookupVariable(e.NameView);
     if (!variable)
         return false;
     CompileVariable(e, *variable);
@@ -178,7 +178,7 @@ bool TluPascalCompiler::TryRoutine(TElement& e)
 {
     if (e.IsMember || (!e.HasArguments && e.IsStore()))
         return false;
-    TluRoutineInfo* routine = FindRoutine(e.Name);
+    TluRoutineInfo* routine = FindRoutine(e.NameView);
     if (!routine)
         return false;
     CompileRoutineCall(e, *routine);
@@ -193,7 +193,7 @@ bool TluPascalCompiler::TryProperty(TElement& e)
     case TContextKind::Known: {
         TluClass* owner = m_context.Class;
         const bool classLevel = m_context.ClassReference;
-        TluProperty* property = classLevel ? owner->FindClassProperty(e.Name) : owner->FindProperty(e.Name);
+        TluProperty* property = classLevel ? owner->FindClassProperty(e.Name()) : owner->FindProperty(e.Name());
         if (!property)
             return false;
         CompileProperty(e, *property, owner, -1, classLevel);
@@ -210,14 +210,14 @@ bool TluPascalCompiler::TryProperty(TElement& e)
     TluProperty* property = nullptr;
     TluMethod* method = nullptr;
     TluClass* owner = nullptr;
-    if (FindWithMember(e.Name, false, property, method, owner)) {
+    if (FindWithMember(e.Name(), false, property, method, owner)) {
         CompileProperty(e, *property, owner, -1, false);
         return true;
     }
     if (!m_registry)
         return false;
     int operand = -1;
-    property = m_registry->FindInstanceProperty(&m_script, e.Name, operand);
+    property = m_registry->FindInstanceProperty(&m_script, e.Name(), operand);
     if (!property)
         return false;
     m_registry->DefaultInstance(m_script, operand, &owner);
@@ -231,7 +231,7 @@ bool TluPascalCompiler::TryMethod(TElement& e)
     case TContextKind::Known: {
         TluClass* owner = m_context.Class;
         const bool classLevel = m_context.ClassReference;
-        TluMethod* method = classLevel ? owner->FindClassMethod(e.Name) : owner->FindMethod(e.Name);
+        TluMethod* method = classLevel ? owner->FindClassMethod(e.Name()) : owner->FindMethod(e.Name());
         if (!method)
             return false;
         CompileMethod(e, *method, owner, -1, classLevel);
@@ -248,14 +248,14 @@ bool TluPascalCompiler::TryMethod(TElement& e)
     TluProperty* property = nullptr;
     TluMethod* method = nullptr;
     TluClass* owner = nullptr;
-    if (FindWithMember(e.Name, true, property, method, owner)) {
+    if (FindWithMember(e.Name(), true, property, method, owner)) {
         CompileMethod(e, *method, owner, -1, false);
         return true;
     }
     if (!m_registry)
         return false;
     int operand = -1;
-    method = m_registry->FindInstanceMethod(&m_script, e.Name, operand);
+    method = m_registry->FindInstanceMethod(&m_script, e.Name(), operand);
     if (!method)
         return false;
     m_registry->DefaultInstance(m_script, operand, &owner);
@@ -267,7 +267,7 @@ bool TluPascalCompiler::TryClassReference(TElement& e)
 {
     if (e.IsMember || e.HasArguments)
         return false;
-    TluClass* entry = RegisteredClass(e.Name);
+    TluClass* entry = RegisteredClass(e.Name());
     if (!entry)
         return false;
     // Indexes after a class name would stay on the stack: refused with the rest.
@@ -278,7 +278,7 @@ bool TluPascalCompiler::TryClassReference(TElement& e)
         push.IntArg = entry->Index();
         push.Text = entry->Name;
     } else {
-        Error(QStringLiteral("Invalid use of class reference '%1'").arg(e.Name));
+        Error(QStringLiteral("Invalid use of class reference '%1'").arg(e.Name()));
     }
     return true;
 }
@@ -287,13 +287,13 @@ bool TluPascalCompiler::TryClassCast(TElement& e)
 {
     if (e.IsMember || e.ArgumentCount != 1)
         return false;
-    TluClass* entry = RegisteredClass(e.Name);
+    TluClass* entry = RegisteredClass(e.Name());
     if (!entry)
         return false;
     // The cast leaves its argument's value; used as a statement or a store
     // target it would stay on the stack.
     if (e.IndexCount > 0 || (!e.HasNext && e.Mode != emValue)) {
-        Error(QStringLiteral("Invalid use of class reference '%1'").arg(e.Name));
+        Error(QStringLiteral("Invalid use of class reference '%1'").arg(e.Name()));
         return true;
     }
     FixByRefCandidates([](int) { return false; });
@@ -307,7 +307,7 @@ bool TluPascalCompiler::TryBuiltInWord(TElement& e)
     // pushed would stay on the stack.
     if (e.HasArguments || e.HasNext || e.IsMember || e.IndexCount > 0 || e.Mode == emAssignmentTarget)
         return false;
-    const QString word = e.Name.toUpper();
+    const QString word = e.Name().toUpper();
     if (e.Mode == emValue) {
         static const QString constants[] = {QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("NULL"),
                                             QStringLiteral("UNASSIGNED"), QStringLiteral("NIL")};
@@ -346,7 +346,7 @@ bool TluPascalCompiler::TryBuiltInWord(TElement& e)
 bool TluPascalCompiler::RaiseUnknownElement(TElement& e)
 {
     TElementContext context;
-    context.Name = e.Name;
+    context.Name = e.Name();
     context.Mode = e.Mode;
     context.HasArguments = e.HasArguments;
     context.IsMember = e.IsMember;
@@ -363,10 +363,10 @@ bool TluPascalCompiler::TryDeclareOnTheSpot(TElement& e)
         e.HasNext)
         return false;
     if (!m_script.CompilingRoutine()) {
-        Error(QStringLiteral("Undeclared variable '%1'").arg(e.Name));
+        Error(QStringLiteral("Undeclared variable '%1'").arg(e.Name()));
         return true;
     }
-    if (TluVariableInfo* variable = m_script.DeclareVariable(e.Name, -1, e.Start, false, moNone))
+    if (TluVariableInfo* variable = m_script.DeclareVariable(e.Name(), -1, e.Start, false, moNone))
         CompileVariable(e, *variable);
     return true;
 }
@@ -385,7 +385,7 @@ void TluPascalCompiler::ReportUnknownElement(const TElement& e)
         format = QStringLiteral("Unknown method or routine: '%1'");
     else
         format = QStringLiteral("Unknown identifier or variable is not declared: '%1'");
-    Error(format.arg(e.Name));
+    Error(format.arg(e.Name()));
 }
 
 // --- Code per resolution ---
@@ -427,7 +427,7 @@ void TluPascalCompiler::CompileVariable(TElement& e, TluVariableInfo& variable)
         return;
     }
     if (e.Mode == emStatementCall) {
-        Error(QStringLiteral("Variable '%1' cannot be called as a function or routine").arg(e.Name));
+        Error(QStringLiteral("Variable '%1' cannot be called as a function or routine").arg(e.Name()));
         return;
     }
     if (e.IndexCount == 0) {
@@ -476,7 +476,7 @@ void TluPascalCompiler::FixByRefCandidates(IsVarParameter isVarParameter)
 void TluPascalCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
 {
     if (e.IsStore()) {
-        Error(QStringLiteral("Assign to routine '%1' is not allowed").arg(e.Name));
+        Error(QStringLiteral("Assign to routine '%1' is not allowed").arg(e.Name()));
         return;
     }
     if (e.IndexCount > 0) {
@@ -486,12 +486,12 @@ void TluPascalCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
     const int expected = routine.ArgCount;
     if (e.ArgumentCount < expected) {
         Error(QStringLiteral("Not enough actual parameters for subroutine '%1'. Expected %2 parameters")
-                  .arg(e.Name)
+                  .arg(e.Name())
                   .arg(expected));
         return;
     }
     if (e.ArgumentCount > expected) {
-        Error(QStringLiteral("Too many parameters for subroutine '%1'. Expected %2 parameters").arg(e.Name).arg(expected));
+        Error(QStringLiteral("Too many parameters for subroutine '%1'. Expected %2 parameters").arg(e.Name()).arg(expected));
         return;
     }
     auto isVarParameter = [&routine](int position) {
@@ -500,7 +500,7 @@ void TluPascalCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
     };
     for (int i = 0; i < e.ArgumentCount; ++i) {
         if (isVarParameter(i) && !IsPlainVariableArgument(i)) {
-            ErrorAt(QStringLiteral("Subroutine '%1' expects variable reference").arg(e.Name), ArgumentPosition(e, i));
+            ErrorAt(QStringLiteral("Subroutine '%1' expects variable reference").arg(e.Name()), ArgumentPosition(e, i));
             return;
         }
     }
@@ -659,13 +659,13 @@ void TluPascalCompiler::CompileMethod(TElement& e, TluMethod& method, TluClass* 
 void TluPascalCompiler::CompileLateBound(TElement& e, bool method)
 {
     if (e.IsStore() && method) {
-        Error(QStringLiteral("Assign to method '%1' is not allowed").arg(e.Name));
+        Error(QStringLiteral("Assign to method '%1' is not allowed").arg(e.Name()));
         return;
     }
     TSimplifiedCode& call = Emit(inCallProc);
     call.IntArg = -1;
     call.IntArg2 = e.IndexCount;
-    call.Text = e.Name;
+    call.Text = e.Name();
     if (e.IsStore()) {
         call.ByteArg = 255;
         m_script.SetMemberRef(mkPropertyWrite, nullptr, call);

@@ -58,17 +58,48 @@ int Precedence(int inst)
 // The instruction of an operator token (upper case); -1 when unknown.
 int OperatorInstruction(std::string_view token)
 {
-    static constexpr std::pair<std::string_view, int> table[] = {
-        {"<>", inOperNE},    {">=", inOperGE},      {"<=", inOperLE},   {"=", inOperEqual},  {">", inOperGreater},
-        {"<", inOperLess},   {"+", inOperAdd},      {"-", inOperSub},   {"OR", inOperOr},    {"XOR", inOperXor},
-        {"*", inOperMul},    {"/", inOperSlash},    {"DIV", inOperDiv}, {"MOD", inOperMod},  {"AND", inOperAnd},
-        {"SHL", inOperShl},  {"SHR", inOperShr},    {"^", inOperExp},   {"IS", inOperIs},
-    };
-    for (const auto& [text, inst] : table) {
-        if (text == token)
-            return inst;
+    switch (token.size()) {
+    case 1:
+        switch (token[0]) {
+        case '=': return inOperEqual;
+        case '>': return inOperGreater;
+        case '<': return inOperLess;
+        case '+': return inOperAdd;
+        case '-': return inOperSub;
+        case '*': return inOperMul;
+        case '/': return inOperSlash;
+        case '^': return inOperExp;
+        default: return -1;
+        }
+    case 2:
+        if (token == "<>")
+            return inOperNE;
+        if (token == ">=")
+            return inOperGE;
+        if (token == "<=")
+            return inOperLE;
+        if (token == "OR")
+            return inOperOr;
+        if (token == "IS")
+            return inOperIs;
+        return -1;
+    case 3:
+        if (token == "DIV")
+            return inOperDiv;
+        if (token == "MOD")
+            return inOperMod;
+        if (token == "AND")
+            return inOperAnd;
+        if (token == "XOR")
+            return inOperXor;
+        if (token == "SHL")
+            return inOperShl;
+        if (token == "SHR")
+            return inOperShr;
+        return -1;
+    default:
+        return -1;
     }
-    return -1;
 }
 
 // The operator of a node's text: the word end may have consumed a blank, and
@@ -95,7 +126,19 @@ int OperatorOf(QStringView text, QString& token)
 
 void TluPascalCompiler::EnterExpression(TNoTerminalNode*)
 {
-    m_script.PushStack(stPendingOperators, Variant::Null());
+    m_operators.push_back(TPendingOperator{0, true});
+}
+
+TluPascalCompiler::TPendingOperator TluPascalCompiler::PopOperator()
+{
+    if (m_operators.empty()) {
+        // Raises the script's error for popping an empty operator list.
+        const Variant entry = m_script.PopStack(stPendingOperators);
+        return TPendingOperator{entry.IsNull() ? 0 : entry.ToInt(), entry.IsNull()};
+    }
+    const TPendingOperator entry = m_operators.back();
+    m_operators.pop_back();
+    return entry;
 }
 
 void TluPascalCompiler::AppendPendingOperator(int entry)
@@ -109,10 +152,10 @@ void TluPascalCompiler::AppendPendingOperator(int entry)
 void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
 {
     for (;;) {
-        const Variant entry = m_script.PopStack(stPendingOperators);
-        if (entry.IsNull())
+        const TPendingOperator entry = PopOperator();
+        if (entry.Marker)
             break;
-        AppendPendingOperator(entry.ToInt());
+        AppendPendingOperator(entry.Entry);
     }
 }
 
@@ -126,18 +169,18 @@ void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
     }
     const int number = ++m_operatorNumber;
     const int precedence = Precedence(inst);
-    while (!m_script.StackEmpty(stPendingOperators)) {
-        const Variant top = m_script.PeekStack(stPendingOperators);
-        if (top.IsNull() || Precedence(top.ToInt() >> kOperatorShift) > precedence)
+    while (!m_operators.empty()) {
+        const TPendingOperator top = m_operators.back();
+        if (top.Marker || Precedence(top.Entry >> kOperatorShift) > precedence)
             break;
-        m_script.PopStack(stPendingOperators);
-        AppendPendingOperator(top.ToInt());
+        m_operators.pop_back();
+        AppendPendingOperator(top.Entry);
     }
     if (m_shortBooleanEval && inst == inOperOr)
         EmitJump(inTestIfTrue, Numbered("@Oper", number));
     else if (m_shortBooleanEval && inst == inOperAnd)
         EmitJump(inTestIfFalse, Numbered("@Oper", number));
-    m_script.PushStack(stPendingOperators, Variant((inst << kOperatorShift) + number));
+    m_operators.push_back(TPendingOperator{(inst << kOperatorShift) + number, false});
 }
 
 void TluPascalCompiler::ExitUnary(TNoTerminalNode* node)
@@ -150,19 +193,20 @@ void TluPascalCompiler::ExitUnary(TNoTerminalNode* node)
     else if (text == u"NOT")
         inst = inOperNot;
     if (inst >= 0)
-        m_script.PushStack(stPendingOperators, Variant((inst << kOperatorShift) + number));
+        m_operators.push_back(TPendingOperator{(inst << kOperatorShift) + number, false});
 }
 
 void TluPascalCompiler::ExitId(TNoTerminalNode* node)
 {
-    m_script.PushStack(stIdentifierList, NodeWord(node));
+    PushIdentifier(node);
 }
 
 // --- Literals ---
 
 void TluPascalCompiler::ExitReal(TNoTerminalNode* node)
 {
-    const QString text = NodeWord(node);
+    QString storage;
+    const QStringView text = NodeWordView(node, storage);
     const bool isInteger = !ChildOfRule(node, prFrac) && !ChildOfRule(node, prExp);
     if (isInteger) {
         int32_t value = 0;
@@ -183,9 +227,10 @@ void TluPascalCompiler::ExitReal(TNoTerminalNode* node)
 
 void TluPascalCompiler::ExitHex(TNoTerminalNode* node)
 {
-    const QString text = NodeWord(node); // "$" and the digits
+    QString storage;
+    const QStringView text = NodeWordView(node, storage); // "$" and the digits
     int32_t value = 0;
-    if (pascal::ParseHexInteger(QStringView(text).mid(1), value) != pascal::TNumberParse::Ok) {
+    if (pascal::ParseHexInteger(text.mid(1), value) != pascal::TNumberParse::Ok) {
         ErrorAt(QStringLiteral("Integer constant too large: %1").arg(text), NodeOffset(node));
         return;
     }

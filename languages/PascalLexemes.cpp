@@ -112,28 +112,59 @@ QString NameKey(QStringView name)
     return key;
 }
 
+namespace {
+
+// Up to eight lower-case ASCII letters packed into one number, first letter highest.
+constexpr uint64_t Packed(std::string_view word)
+{
+    uint64_t value = 0;
+    for (const char c : word)
+        value = (value << 8) | uint8_t(c);
+    return value;
+}
+
+} // namespace
+
 bool IsReservedWord(QStringView word)
 {
-    static constexpr std::string_view words[] = {
-        "begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
-        "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl",
-        "shr", "is", "as", "procedure", "function", "program", "to", "step", "forward"};
+    // Identifiers are checked by the ten thousand: the word is packed into a
+    // number and compared with the reserved words of its length.
     const qsizetype size = word.size();
     if (size < 2 || size > 9)
         return false;
-    char lower[9];
-    for (qsizetype i = 0; i < size; ++i) {
+    uint64_t packed = 0;
+    for (qsizetype i = 0; i < size && i < 8; ++i) {
         const char16_t c = word[i].unicode();
         if (c >= 128)
             return false;
-        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        packed = (packed << 8) | uint8_t(c >= u'A' && c <= u'Z' ? c + 32 : c);
     }
-    const std::string_view text(lower, size_t(size));
-    for (std::string_view reserved : words) {
-        if (reserved == text)
-            return true;
+    switch (size) {
+    case 2:
+        return packed == Packed("do") || packed == Packed("if") || packed == Packed("or") ||
+               packed == Packed("is") || packed == Packed("as") || packed == Packed("to");
+    case 3:
+        return packed == Packed("end") || packed == Packed("var") || packed == Packed("try") ||
+               packed == Packed("for") || packed == Packed("not") || packed == Packed("and") ||
+               packed == Packed("xor") || packed == Packed("div") || packed == Packed("mod") ||
+               packed == Packed("shl") || packed == Packed("shr");
+    case 4:
+        return packed == Packed("then") || packed == Packed("case") || packed == Packed("with") ||
+               packed == Packed("step");
+    case 5:
+        return packed == Packed("begin") || packed == Packed("while") || packed == Packed("until");
+    case 6:
+        return packed == Packed("except") || packed == Packed("repeat");
+    case 7:
+        return packed == Packed("finally") || packed == Packed("program") || packed == Packed("forward");
+    case 8:
+        return packed == Packed("function");
+    default: {
+        // "procedure": eight letters packed, the ninth apart.
+        const char16_t last = word[8].unicode();
+        return packed == Packed("procedur") && (last == u'e' || last == u'E');
     }
-    return false;
+    }
 }
 
 TNumberParse ParseDecimalInteger(QStringView text, int32_t& value)

@@ -149,6 +149,9 @@ inline void TNoTerminalNodes::Append(TNoTerminalNode* child)
 inline TNoTerminalNode* TNoTerminalNodes::Items(int index) const
 {
     // The usual walks, first to last or last to first, take one step.
+    if (index == 0 && m_first) {
+        return Remember(0, m_first);
+    }
     if (m_cursor && unsigned(index) < unsigned(m_count)) {
         if (index == m_cursorIndex + 1) {
             return Remember(index, m_cursor->m_next);

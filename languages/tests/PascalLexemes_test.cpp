@@ -119,6 +119,34 @@ TEST(PascalLexemes, ReservedWordsIgnoreCase)
         EXPECT_FALSE(IsReservedWord(word)) << QString::fromUtf16(word).toStdString();
 }
 
+TEST(PascalLexemes, EveryReservedWordAndItsNearMisses)
+{
+    const QStringList reserved = QStringLiteral("begin end var try except finally do if then while for repeat until "
+                                                "case with not and or xor div mod shl shr is as procedure function "
+                                                "program to step forward")
+                                     .split(u' ');
+    ASSERT_EQ(reserved.size(), 31);
+    for (const QString& word : reserved) {
+        SCOPED_TRACE(word.toStdString());
+        EXPECT_TRUE(IsReservedWord(word));
+        EXPECT_TRUE(IsReservedWord(word.toUpper()));
+        EXPECT_TRUE(IsReservedWord(word.left(1).toUpper() + word.mid(1)));
+        // Longer, shorter, or one letter different: an identifier.
+        EXPECT_FALSE(IsReservedWord(word + u'x'));
+        EXPECT_FALSE(IsReservedWord(u'q' + word));
+        EXPECT_FALSE(IsReservedWord(word.chopped(1)));
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            QString changed = word;
+            changed[i] = word[i] == u'q' ? u'z' : u'q';
+            EXPECT_FALSE(IsReservedWord(changed)) << changed.toStdString();
+            changed[i] = QChar(word[i].unicode() + 0x100);  // the same low byte beyond ASCII
+            EXPECT_FALSE(IsReservedWord(changed)) << i;
+            changed[i] = u'_';
+            EXPECT_FALSE(IsReservedWord(changed)) << changed.toStdString();
+        }
+    }
+}
+
 TEST(PascalLexemes, NamesCompareWithoutRegardToCase)
 {
     EXPECT_TRUE(SameName(u"Counter", u"cOUNTER"));
