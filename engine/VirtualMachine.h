@@ -183,6 +183,7 @@ private:
     friend struct TluFusedOps;
     class ExecutionScope;
     struct SavedRegisters;
+    struct RoutineRegisters;
 
     // Run loops.
     int Run(int argc);
@@ -192,7 +193,8 @@ private:
     int RunRoutine(TSimplifiedCode& entry, int argc);
     // What inPrepare does: room for the routine's locals, set to Null.
     void AllocateLocals(TSimplifiedCode& entry);
-    void Loop();
+    // Defined (and inlined into the run entries) in VmRunLoop.cpp.
+    [[gnu::always_inline]] inline void Loop();
     void RunPart(TSimplifiedCode* first, TSimplifiedCode* stop, int lo, int hi);
     void RunInitialization();
     void DebugChecks();

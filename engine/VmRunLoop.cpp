@@ -77,6 +77,18 @@ void TluVirtualMachine::RaiseTooDeep()
     throw Exception(QStringLiteral("Stack overflow: more than %1 nested calls").arg(MaxNestedRuns));
 }
 
+inline void TluVirtualMachine::Loop()
+{
+    TSimplifiedCode* ins = m_current;
+    while (ins) {
+        m_next = ins->Next;
+        ins->Handler(*this, *ins);
+        if (m_debugChecks) [[unlikely]]
+            DebugChecks();
+        ins = m_current = m_next;
+    }
+}
+
 // Runs the activation that starts at CurrentInstruction with argc arguments on
 // the stack; returns how many cells it leaves above its arguments.
 int TluVirtualMachine::Run(int argc)
@@ -103,11 +115,48 @@ int TluVirtualMachine::Run(int argc)
     return m_stackTop - base;
 }
 
+// The registers a script routine's activation changes. Unlike Run, a call
+// between instructions finds no host call in progress, so the host-call
+// registers (argument and index bases, current object and class) are not
+// live across it.
+struct TluVirtualMachine::RoutineRegisters {
+    TluVirtualMachine& vm;
+    int stackTop;
+    int frameBase;
+    int inputBase;
+    int outputBase;
+    int outputTop;
+    int inputIndex;
+    TSimplifiedCode* currentRoutine;
+    TSimplifiedCode* next;
+
+    explicit RoutineRegisters(TluVirtualMachine& machine)
+        : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
+          inputBase(machine.m_inputBase), outputBase(machine.m_outputBase), outputTop(machine.m_outputTop),
+          inputIndex(machine.m_inputIndex), currentRoutine(machine.m_currentRoutine), next(machine.m_next)
+    {
+        ++vm.m_nesting;
+    }
+    ~RoutineRegisters()
+    {
+        if (!vm.m_halting)
+            vm.m_next = next;
+        vm.m_stackTop = stackTop;
+        vm.m_frameBase = frameBase;
+        vm.m_inputBase = inputBase;
+        vm.m_outputBase = outputBase;
+        vm.m_outputTop = outputTop;
+        vm.m_inputIndex = inputIndex;
+        vm.m_currentRoutine = currentRoutine;
+        --vm.m_nesting;
+    }
+};
+
 int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc)
 {
     if (m_nesting >= MaxNestedRuns)
         RaiseTooDeep();
-    SavedRegisters saved(*this);
+    RoutineRegisters saved(*this);
     const int base = m_stackTop;
     m_inputBase = base - argc;
     m_inputIndex = 0;
@@ -145,17 +194,6 @@ void TluVirtualMachine::AllocateLocals(TSimplifiedCode& entry)
     m_currentRoutine = &entry;
 }
 
-void TluVirtualMachine::Loop()
-{
-    TSimplifiedCode* ins = m_current;
-    while (ins) {
-        m_next = ins->Next;
-        ins->Handler(*this, *ins);
-        if (m_debugChecks) [[unlikely]]
-            DebugChecks();
-        ins = m_current = m_next;
-    }
-}
 
 // Runs instructions from first while they lie within the index range [lo, hi):
 // a protected part or a handler part of a try block. Whatever takes control out

@@ -121,8 +121,27 @@ void Variant::ShareManaged() noexcept
     // By-reference values and the remaining scalar kinds are their bits.
 }
 
+// Whether copying or dropping the value involves more than its bits: a
+// shared text block, an interface or an array body. By-reference values,
+// static (raw) texts and null texts or interfaces are their bits.
+bool Variant::Managed() const noexcept
+{
+    const uint16_t type = m_type;
+    if (IsPlainKind(type))
+        return false;
+    if (IsTextKind(type))
+        return m_textOffset != kRawText && m_payload.textData;
+    if (type == varDispatch || type == varUnknown)
+        return m_payload.intf;
+    return (type & varArray) && !(type & varByRef);
+}
+
 void Variant::AssignSlow(const Variant& other)
 {
+    if (!Managed() && !other.Managed()) {
+        CopyBits(other);
+        return;
+    }
     // Share first: other may live inside the array that *this releases.
     Variant copy(other);
     if (!IsPlainKind(m_type))
@@ -133,6 +152,11 @@ void Variant::AssignSlow(const Variant& other)
 
 void Variant::MoveAssignSlow(Variant& other) noexcept
 {
+    if (!Managed()) {
+        CopyBits(other);
+        other.m_type = varEmpty;
+        return;
+    }
     Variant taken(std::move(other));
     if (!IsPlainKind(m_type))
         Release();

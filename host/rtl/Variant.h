@@ -281,6 +281,7 @@ private:
         m_textSize = other.m_textSize;
         m_payload.i64 = other.m_payload.i64;
     }
+    bool Managed() const noexcept;
     // After a bit copy of a managed value: takes this copy's share.
     void ShareManaged() noexcept;
     void Release() noexcept;
