@@ -64,10 +64,7 @@ void TluPascalCompiler::HandleComment(int startPos, int endPos)
 
 bool TluPascalCompiler::ValidateIdentifier(TNoTerminalNode* node)
 {
-    const QStringView text = node->TextView();
-    const bool reserved =
-        pascal::IsPlainWord(text) ? pascal::IsReservedWord(text) : pascal::IsReservedWord(pascal::TokenText(text));
-    if (!reserved)
+    if (!pascal::IsReservedToken(node->TextView()))
         return true;
     // A reserved word is a member name after a dot (a.end): the identifier's
     // element and the element it follows belong to the same rule.

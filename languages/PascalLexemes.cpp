@@ -123,22 +123,10 @@ constexpr uint64_t Packed(std::string_view word)
     return value;
 }
 
-} // namespace
-
-bool IsReservedWord(QStringView word)
+// Whether a word of `size` letters, the first eight packed and the ninth
+// apart, is reserved.
+bool IsReservedPacked(uint64_t packed, qsizetype size, char16_t ninth)
 {
-    // Identifiers are checked by the ten thousand: the word is packed into a
-    // number and compared with the reserved words of its length.
-    const qsizetype size = word.size();
-    if (size < 2 || size > 9)
-        return false;
-    uint64_t packed = 0;
-    for (qsizetype i = 0; i < size && i < 8; ++i) {
-        const char16_t c = word[i].unicode();
-        if (c >= 128)
-            return false;
-        packed = (packed << 8) | uint8_t(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    }
     switch (size) {
     case 2:
         return packed == Packed("do") || packed == Packed("if") || packed == Packed("or") ||
@@ -159,12 +147,59 @@ bool IsReservedWord(QStringView word)
         return packed == Packed("finally") || packed == Packed("program") || packed == Packed("forward");
     case 8:
         return packed == Packed("function");
-    default: {
-        // "procedure": eight letters packed, the ninth apart.
-        const char16_t last = word[8].unicode();
-        return packed == Packed("procedur") && (last == u'e' || last == u'E');
+    case 9:
+        return packed == Packed("procedur") && (ninth == u'e' || ninth == u'E');
+    default:
+        return false;
     }
+}
+
+char LowerAscii(char16_t c)
+{
+    return char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+}
+
+} // namespace
+
+bool IsReservedWord(QStringView word)
+{
+    // Identifiers are checked by the ten thousand: the word is packed into a
+    // number and compared with the reserved words of its length.
+    const qsizetype size = word.size();
+    if (size < 2 || size > 9)
+        return false;
+    uint64_t packed = 0;
+    for (qsizetype i = 0; i < size && i < 8; ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 128)
+            return false;
+        packed = (packed << 8) | uint8_t(LowerAscii(c));
     }
+    return IsReservedPacked(packed, size, size == 9 ? word[8].unicode() : u'\0');
+}
+
+bool IsReservedToken(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (size < 2)
+        return false; // the token is never longer than the text
+    if (size <= 9) {
+        // Checked for a plain word and packed in one pass.
+        uint64_t packed = 0;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            if (!IsWordChar(c))
+                break;
+            if (i < 8)
+                packed = (packed << 8) | uint8_t(LowerAscii(c));
+        }
+        if (i == size)
+            return IsReservedPacked(packed, size, size == 9 ? text[8].unicode() : u'\0');
+    } else if (IsPlainWord(text)) {
+        return false;
+    }
+    return IsReservedWord(TokenText(text));
 }
 
 TNumberParse ParseDecimalInteger(QStringView text, int32_t& value)

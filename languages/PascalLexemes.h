@@ -35,6 +35,10 @@ QString NameKey(QStringView name);
 // Whether a word is one of the reserved words of the identifier rule
 // (compared without regard to case). Plain words only; allocates nothing.
 bool IsReservedWord(QStringView word);
+// Whether the token of a node's text is a reserved word: the same as
+// IsReservedWord(IsPlainWord(text) ? text : TokenText(text)), in one pass
+// over a plain word.
+bool IsReservedToken(QStringView text);
 
 enum class TNumberParse { Ok, TooLarge, Invalid };
 

@@ -4,6 +4,7 @@
 #include "languages/SyntaxParserGrammar.h"
 #include "languages/SyntaxParserMatcher.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velmora {
@@ -92,11 +93,15 @@ void TluSyntaxParser::SetInput(const QStringList& lines)
     for (const QString& line : lines) {
         size += line.size() + 2;
     }
-    QString text;
-    text.reserve(size);
+    // Copied line by line into text of the final size: scripts run to
+    // tens of thousands of lines.
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
     for (const QString& line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
+        std::copy_n(line.constData(), line.size(), out);
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     m_inputText = std::move(text);
 }
@@ -184,22 +189,24 @@ struct RuleEvents {
 
 // The handlers of WalkTree(TWalkHandlers): plain functions by rule index.
 struct HandlerTable {
-    const TluSyntaxParser::TWalkHandlers& table;
+    explicit HandlerTable(const TluSyntaxParser::TWalkHandlers& table)
+        : context(table.Context), enter(table.Enter.data()), exit(table.Exit.data()),
+          enterCount(table.Enter.size()), exitCount(table.Exit.size())
+    {
+    }
+    bool HasEnter(const TNoTerminal&, int index) const
+    {
+        return std::size_t(index) < enterCount && enter[std::size_t(index)];
+    }
+    bool HasExit(const TNoTerminal&, int index) const { return std::size_t(index) < exitCount && exit[std::size_t(index)]; }
+    void Enter(const TNoTerminal&, int index, TNoTerminalNode* node) const { enter[std::size_t(index)](context, node); }
+    void Exit(const TNoTerminal&, int index, TNoTerminalNode* node) const { exit[std::size_t(index)](context, node); }
 
-    static TluSyntaxParser::TWalkHandler At(const std::vector<TluSyntaxParser::TWalkHandler>& list, int index)
-    {
-        return std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
-    }
-    bool HasEnter(const TNoTerminal&, int index) const { return At(table.Enter, index) != nullptr; }
-    bool HasExit(const TNoTerminal&, int index) const { return At(table.Exit, index) != nullptr; }
-    void Enter(const TNoTerminal&, int index, TNoTerminalNode* node) const
-    {
-        table.Enter[std::size_t(index)](table.Context, node);
-    }
-    void Exit(const TNoTerminal&, int index, TNoTerminalNode* node) const
-    {
-        table.Exit[std::size_t(index)](table.Context, node);
-    }
+    void* context;
+    const TluSyntaxParser::TWalkHandler* enter;
+    const TluSyntaxParser::TWalkHandler* exit;
+    std::size_t enterCount;
+    std::size_t exitCount;
 };
 
 } // namespace
@@ -231,13 +238,12 @@ bool TluSyntaxParser::Walk(const Handlers& handlers)
         ~Leave() { --depth; }
     } leave{m_walkDepth};
 
-    // The rule of a node, or null when its index names none.
-    auto ruleOf = [this](const TNoTerminalNode* node) { return m_rules.Find(node->m_ruleIndex); };
-    auto enter = [&](TNoTerminalNode* node) {
+    TNoTerminalNode* node = m_root;
+    for (;;) {
+        // Enter the node.
         m_skipChildren = false;
-        const TNoTerminal* rule = ruleOf(node);
         bool reverse = false;
-        if (rule) {
+        if (const TNoTerminal* rule = m_rules.Find(node->m_ruleIndex)) {
             if (handlers.HasEnter(*rule, node->m_ruleIndex)) {
                 m_position = OffsetOf(node->m_startPos);
                 handlers.Enter(*rule, node->m_ruleIndex, node);
@@ -250,35 +256,37 @@ bool TluSyntaxParser::Walk(const Handlers& handlers)
             next = reverse ? -1 : count;
         }
         pending.push_back({node, next, reverse});
-    };
 
-    enter(m_root);
-    while (!pending.empty()) {
-        Step& step = pending.back();
-        const TNoTerminalNodes& children = step.node->m_nodes;
-        TNoTerminalNode* child = nullptr;
-        if (step.reverse) {
-            // A handler may have removed children meanwhile.
-            step.next = qMin(step.next, children.Count() - 1);
-            if (step.next >= 0) {
-                child = children.Items(step.next--);
+        // The next node to enter; the nodes whose children are done are left.
+        for (;;) {
+            Step& step = pending.back();
+            const TNoTerminalNodes& children = step.node->m_nodes;
+            TNoTerminalNode* child = nullptr;
+            if (step.reverse) {
+                // A handler may have removed children meanwhile.
+                step.next = qMin(step.next, children.Count() - 1);
+                if (step.next >= 0) {
+                    child = children.Items(step.next--);
+                }
+            } else if (step.next < children.Count()) {
+                child = children.Items(step.next++);
             }
-        } else if (step.next < children.Count()) {
-            child = children.Items(step.next++);
-        }
-        if (child) {
-            enter(child);
-            continue;
-        }
-        TNoTerminalNode* node = step.node;
-        pending.pop_back();
-        const TNoTerminal* rule = ruleOf(node);
-        if (rule && handlers.HasExit(*rule, node->m_ruleIndex)) {
-            m_position = OffsetOf(node->m_endPos);
-            handlers.Exit(*rule, node->m_ruleIndex, node);
+            if (child) {
+                node = child;
+                break;
+            }
+            TNoTerminalNode* done = step.node;
+            pending.pop_back();
+            const TNoTerminal* rule = m_rules.Find(done->m_ruleIndex);
+            if (rule && handlers.HasExit(*rule, done->m_ruleIndex)) {
+                m_position = OffsetOf(done->m_endPos);
+                handlers.Exit(*rule, done->m_ruleIndex, done);
+            }
+            if (pending.empty()) {
+                return true;
+            }
         }
     }
-    return true;
 }
 
 } // namespace velmora

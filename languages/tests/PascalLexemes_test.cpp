@@ -147,6 +147,24 @@ TEST(PascalLexemes, EveryReservedWordAndItsNearMisses)
     }
 }
 
+TEST(PascalLexemes, ReservedTokenAgreesWithTheWordOfTheText)
+{
+    // Plain words, words with comments or blanks inside and around them,
+    // long and short texts, quoted parts.
+    const char16_t* texts[] = {u"begin",     u"BEGIN",    u"be{x}gin", u"and\t",      u"x",           u"",
+                               u" ",         u"do ",      u"d{}o",     u"procedure", u"procedures",  u"proc(*c*)edure",
+                               u"function1", u"_end",     u"end_",     u"e nd",      u"'end'",       u"en//d\r",
+                               u"forward",   u"forwards", u"{c}",      u"shr{}",     u"then{ a b }", u"éend"};
+    for (const char16_t* text : texts) {
+        const QStringView view(text);
+        const bool expected = IsPlainWord(view) ? IsReservedWord(view) : IsReservedWord(TokenText(view));
+        EXPECT_EQ(IsReservedToken(view), expected) << QString::fromUtf16(text).toStdString();
+    }
+    EXPECT_TRUE(IsReservedToken(u"be{x}gin"));
+    EXPECT_TRUE(IsReservedToken(u"proc(*c*)edure"));
+    EXPECT_FALSE(IsReservedToken(u"procedures"));
+}
+
 TEST(PascalLexemes, NamesCompareWithoutRegardToCase)
 {
     EXPECT_TRUE(SameName(u"Counter", u"cOUNTER"));
