@@ -19,6 +19,12 @@ QString Hex(int64_t value)
     return QString::number(uint32_t(value), 16).toUpper();
 }
 
+[[gnu::noinline]] void SetNull(Variant* cells, int count)
+{
+    for (int i = 0; i < count; ++i)
+        cells[i].SetNull();
+}
+
 EOutOfMemory OutOfMemory()
 {
     return EOutOfMemory(QStringLiteral("Out of memory"));
@@ -188,10 +194,14 @@ void TluVirtualMachine::AllocateLocals(TSimplifiedCode& entry)
     m_stackTop += count;
     if (m_stackTop > m_dirtyTop)
         m_dirtyTop = m_stackTop;
-    const Variant null = Variant::Null();
-    for (int i = 0; i < count; ++i)
-        locals[i] = null;
     m_currentRoutine = &entry;
+    // Cells above the stack usually hold plain leftovers: they are
+    // overwritten in place, and only a managed one takes the slow path.
+    for (int i = 0; i < count; ++i) {
+        if (!Variant::IsPlainKind(locals[i].Type())) [[unlikely]]
+            return SetNull(locals + i, count - i);
+        locals[i].SetNull();
+    }
 }
 
 

@@ -229,6 +229,15 @@ public:
     QString DumpText() const;
 
     void Clear() noexcept; // becomes Empty
+    void SetNull() noexcept // becomes Null
+    {
+        if (!IsPlainKind(m_type)) [[unlikely]]
+            Release();
+        m_type = varNull;
+        m_textOffset = 0;
+        m_textSize = 0;
+        m_payload.i64 = 0;
+    }
     void Swap(Variant& other) noexcept;
 
     // --- Fast paths of the machine ---
