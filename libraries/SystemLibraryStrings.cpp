@@ -9,7 +9,6 @@ namespace velmora {
 
 namespace {
 
-using TextFunction = QString (*)(const QString&);
 using CompareFunction = int (*)(const QString&, const QString&);
 
 QString Text(TluVirtualMachine& machine, int i)
@@ -17,7 +16,7 @@ QString Text(TluVirtualMachine& machine, int i)
     return GetInputArgAsString(machine, i);
 }
 
-template <TextFunction F>
+template <auto F>
 void TextResult(TluVirtualMachine& machine)
 {
     ReturnOutputArg(machine, Variant(F(Text(machine, 0))));
@@ -87,13 +86,13 @@ const Variant* IntegerArg(const Variant* args, int i)
     return value.Type() == varInteger ? &value : nullptr;
 }
 
-template <TextFunction F>
+template <QString (*F)(QStringView)>
 bool TextResultPure(const Variant* args, Variant& result)
 {
     const Variant* text = TextArg(args, 0);
     if (!text)
         return false;
-    result = Variant(F(text->RawText()));
+    result = Variant(F(text->TextView()));
     return true;
 }
 
@@ -104,7 +103,7 @@ bool CopyPure(const Variant* args, Variant& result)
     const Variant* count = IntegerArg(args, 2);
     if (!text || !index || !count)
         return false;
-    result = Variant(Copy(text->RawText(), index->RawInt(), count->RawInt()));
+    result = Variant(Copy(text->TextView(), index->RawInt(), count->RawInt()));
     return true;
 }
 
@@ -114,7 +113,7 @@ bool PosPure(const Variant* args, Variant& result)
     const Variant* text = TextArg(args, 1);
     if (!part || !text)
         return false;
-    result = Variant(int(Pos(part->RawText(), text->RawText())));
+    result = Variant(int(Pos(part->TextView(), text->TextView())));
     return true;
 }
 

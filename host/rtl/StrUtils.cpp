@@ -22,11 +22,15 @@ char16_t AsciiLower(char16_t c)
 }
 
 template <typename Map>
-QString MapUnits(const QString& text, Map map)
+QString MapUnits(QStringView text, Map map)
 {
-    QString result = text;
-    for (QChar& c : result)
-        c = QChar(map(c.unicode()));
+    if (text.isNull())
+        return QString();
+    QString result(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = map(in[i]);
     return result;
 }
 
@@ -88,12 +92,12 @@ bool IsPlainIdent(QStringView text)
 
 } // namespace
 
-QString UpperCase(const QString& text)
+QString UpperCase(QStringView text)
 {
     return MapUnits(text, AsciiUpper);
 }
 
-QString LowerCase(const QString& text)
+QString LowerCase(QStringView text)
 {
     return MapUnits(text, AsciiLower);
 }
@@ -232,14 +236,14 @@ QString StringReplace(const QString& text, const QString& oldPattern, const QStr
     return result;
 }
 
-QString Copy(const QString& text, qsizetype index, qsizetype count)
+QString Copy(QStringView text, qsizetype index, qsizetype count)
 {
     if (index < 1)
         index = 1;
     if (count < 1 || index > text.size())
         return {};
     const qsizetype available = text.size() - (index - 1);
-    return text.mid(index - 1, std::min(count, available));
+    return text.mid(index - 1, std::min(count, available)).toString();
 }
 
 void Delete(QString& text, qsizetype index, qsizetype count)
@@ -260,7 +264,7 @@ void Insert(const QString& source, QString& text, qsizetype index)
     text.insert(index - 1, source);
 }
 
-qsizetype Pos(const QString& sub, const QString& text)
+qsizetype Pos(QStringView sub, QStringView text)
 {
     if (sub.isEmpty())
         return 0;

@@ -7,9 +7,10 @@
 
 namespace velmora {
 
-// Maps only the ASCII letters; every other character is kept.
-QString UpperCase(const QString& text);
-QString LowerCase(const QString& text);
+// Maps only the ASCII letters; every other character is kept. (Views: the
+// callers that hold characters without a QString take no share of them.)
+QString UpperCase(QStringView text);
+QString LowerCase(QStringView text);
 // Full Unicode case mapping.
 QString AnsiUpperCase(const QString& text);
 QString AnsiLowerCase(const QString& text);
@@ -51,12 +52,12 @@ QString StringReplace(const QString& text, const QString& oldPattern, const QStr
 
 // 1-based substring editing. An index below 1 is read as 1; positions past the
 // end and counts below 1 select nothing.
-QString Copy(const QString& text, qsizetype index, qsizetype count);
+QString Copy(QStringView text, qsizetype index, qsizetype count);
 void Delete(QString& text, qsizetype index, qsizetype count);
 // Inserts source before position index; an index past the end appends.
 void Insert(const QString& source, QString& text, qsizetype index);
 // 1-based position of the first occurrence, 0 when absent or when sub is empty.
-qsizetype Pos(const QString& sub, const QString& text);
+qsizetype Pos(QStringView sub, QStringView text);
 
 QString StringOfChar(QChar c, qsizetype count);
 

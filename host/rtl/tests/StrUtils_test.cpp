@@ -160,7 +160,7 @@ TEST(StrUtilsSubstring, CopyClampsOutOfRangePositions)
         {4, 1, ""},   {5, 1, ""},     {1, 0, ""},   {1, -1, ""},   {2, std::numeric_limits<qsizetype>::max(), "bc"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Copy("abc", c.index, c.count), QString(c.expected)) << c.index << "," << c.count;
+        EXPECT_EQ(Copy(u"abc", c.index, c.count), QString(c.expected)) << c.index << "," << c.count;
 }
 
 TEST(StrUtilsSubstring, DeleteAndInsertEditInPlace)
@@ -193,11 +193,11 @@ TEST(StrUtilsSubstring, DeleteAndInsertEditInPlace)
 
 TEST(StrUtilsSubstring, PosAndStringOfChar)
 {
-    EXPECT_EQ(Pos("b", "abcb"), 2);
-    EXPECT_EQ(Pos("cb", "abcb"), 3);
-    EXPECT_EQ(Pos("x", "abc"), 0);
-    EXPECT_EQ(Pos("", "abc"), 0);
-    EXPECT_EQ(Pos("abcd", "abc"), 0);
+    EXPECT_EQ(Pos(u"b", u"abcb"), 2);
+    EXPECT_EQ(Pos(u"cb", u"abcb"), 3);
+    EXPECT_EQ(Pos(u"x", u"abc"), 0);
+    EXPECT_EQ(Pos(u"", u"abc"), 0);
+    EXPECT_EQ(Pos(u"abcd", u"abc"), 0);
     EXPECT_EQ(StringOfChar(u'*', 3), "***");
     EXPECT_EQ(StringOfChar(u'*', 0), "");
     EXPECT_EQ(StringOfChar(u'*', -4), "");
