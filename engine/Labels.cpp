@@ -108,16 +108,21 @@ TLabelSpec& TLabelList::FindOrAdd(const QString& name)
     Slot& slot = m_slots[Probe(key)];
     if (slot.Label)
         return *slot.Label;
-    auto label = std::make_unique<TLabelSpec>();
-    label->Name = name;
-    slot.Label = label.get();
+    const size_t index = m_labels.size();
+    if (index % LabelsPerChunk == 0)
+        m_storage.push_back(std::make_unique<TLabelSpec[]>(LabelsPerChunk));
+    TLabelSpec* label = &m_storage.back()[index % LabelsPerChunk];
+    // A copy of its own: a caller may build names in one buffer, which must
+    // not end up shared with the label.
+    label->Name = QString(name.constData(), name.size());
+    m_labels.push_back(label);
+    slot.Label = label;
     slot.Hash = key.Hash;
     if (!key.Ascii) {
         slot.ForeignKey = int(m_foreignKeys.size());
         m_foreignKeys.push_back(std::move(key.Foreign));
     }
-    m_labels.push_back(std::move(label));
-    return *slot.Label;
+    return *label;
 }
 
 void TLabelList::Clear()
@@ -125,6 +130,7 @@ void TLabelList::Clear()
     // The next compile of the script makes about as many labels: keep the table's size.
     std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_labels.clear();
+    m_storage.clear();
     m_foreignKeys.clear();
 }
 

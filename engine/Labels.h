@@ -56,7 +56,9 @@ private:
     size_t Probe(const Key& key) const;
     void Grow();
 
-    std::vector<std::unique_ptr<TLabelSpec>> m_labels;
+    static constexpr size_t LabelsPerChunk = 64;
+    std::vector<TLabelSpec*> m_labels;                    // in insertion order
+    std::vector<std::unique_ptr<TLabelSpec[]>> m_storage; // the labels, a chunk at a time
     std::vector<Slot> m_slots; // a power of two in size, at most half full
     std::vector<QString> m_foreignKeys;
 };

@@ -218,6 +218,9 @@ private:
     void ExitWith(TNoTerminalNode* node);
     TluVariableInfo* DeclareHiddenLocal(const QString& name);
     QString Numbered(const char* prefix, int number) const;
+    // The same text in a buffer that the next call overwrites: for labels,
+    // whose table keeps copies of the names.
+    const QString& LabelName(const char* prefix, int number);
 
     // --- Element chains (PascalElements.cpp) ---
     void EnterCallCode(TNoTerminalNode* node);
@@ -281,6 +284,7 @@ private:
     bool m_routineIsFunction = false;     // the current routine ends by leaving its Result
     TElementClass m_context;
     std::vector<TPendingIdentifier> m_identifiers;
+    QString m_labelName;
     std::vector<TPendingOperator> m_operators;
     std::vector<TByRefCandidate> m_candidates;
     std::vector<TByRefCandidate> m_finishedCandidates;

@@ -172,7 +172,7 @@ void TluPascalCompiler::EndRoutine()
 {
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     if (m_prepare && routine) {
-        m_script.DefineLabel(Numbered("@EndSub", m_routineIndex));
+        m_script.DefineLabel(LabelName("@EndSub", m_routineIndex));
         if (m_routineIsFunction) {
             TSimplifiedCode& push = Emit(inPushVar);
             push.IntArg = routine->ResultIndex;

@@ -320,19 +320,19 @@ bool TluPascalCompiler::TryBuiltInWord(TElement& e)
         return false;
     }
     if (word == u"EXIT") {
-        EmitJump(inJump, Numbered("@EndSub", m_routineIndex));
+        EmitJump(inJump, LabelName("@EndSub", m_routineIndex));
     } else if (word == u"BREAK") {
         switch (m_loopKind) {
-        case lkFor: EmitJump(inJump, Numbered("@EndFor", m_for)); break;
-        case lkWhile: EmitJump(inJump, Numbered("@EndWhile", m_while)); break;
-        case lkRepeat: EmitJump(inJump, Numbered("@EndRepeat", m_repeat)); break;
+        case lkFor: EmitJump(inJump, LabelName("@EndFor", m_for)); break;
+        case lkWhile: EmitJump(inJump, LabelName("@EndWhile", m_while)); break;
+        case lkRepeat: EmitJump(inJump, LabelName("@EndRepeat", m_repeat)); break;
         default: Error(QStringLiteral("BREAK allowed only inside FOR, WHILE or REPEAT")); break;
         }
     } else if (word == u"CONTINUE") {
         switch (m_loopKind) {
-        case lkFor: EmitJump(inJump, Numbered("@ForStep", m_for)); break;
-        case lkWhile: EmitJump(inJump, Numbered("@WhileLoop", m_while)); break;
-        case lkRepeat: EmitJump(inJump, Numbered("@RepeatTest", m_repeat)); break;
+        case lkFor: EmitJump(inJump, LabelName("@ForStep", m_for)); break;
+        case lkWhile: EmitJump(inJump, LabelName("@WhileLoop", m_while)); break;
+        case lkRepeat: EmitJump(inJump, LabelName("@RepeatTest", m_repeat)); break;
         default: Error(QStringLiteral("CONTINUE allowed only inside FOR, WHILE or REPEAT")); break;
         }
     } else if (word == u"ABORT") {

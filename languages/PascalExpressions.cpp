@@ -146,7 +146,7 @@ void TluPascalCompiler::AppendPendingOperator(int entry)
     const int inst = entry >> kOperatorShift;
     Emit(TInstruction(inst));
     if (m_shortBooleanEval && (inst == inOperOr || inst == inOperAnd))
-        m_script.DefineLabel(Numbered("@Oper", entry & kOperatorNumberMask));
+        m_script.DefineLabel(LabelName("@Oper", entry & kOperatorNumberMask));
 }
 
 void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
@@ -177,9 +177,9 @@ void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
         AppendPendingOperator(top.Entry);
     }
     if (m_shortBooleanEval && inst == inOperOr)
-        EmitJump(inTestIfTrue, Numbered("@Oper", number));
+        EmitJump(inTestIfTrue, LabelName("@Oper", number));
     else if (m_shortBooleanEval && inst == inOperAnd)
-        EmitJump(inTestIfFalse, Numbered("@Oper", number));
+        EmitJump(inTestIfFalse, LabelName("@Oper", number));
     m_operators.push_back(TPendingOperator{(inst << kOperatorShift) + number, false});
 }
 

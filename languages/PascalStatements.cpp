@@ -16,9 +16,12 @@
 
 namespace velmora {
 
-QString TluPascalCompiler::Numbered(const char* prefix, int number) const
+namespace {
+
+// Writes "prefix" and the number into `text`, which keeps its buffer when it
+// holds it alone and it is large enough.
+void WriteNumbered(QString& text, const char* prefix, int number)
 {
-    // Labels are made by the thousand: one allocation each.
     char digits[12];
     int count = 0;
     uint32_t value = number < 0 ? uint32_t(-int64_t(number)) : uint32_t(number);
@@ -29,13 +32,29 @@ QString TluPascalCompiler::Numbered(const char* prefix, int number) const
     if (number < 0)
         digits[count++] = '-';
     const qsizetype length = qsizetype(std::strlen(prefix));
-    QString text(length + count, Qt::Uninitialized);
+    text.resize(length + count);
     QChar* out = text.data();
     for (qsizetype i = 0; i < length; ++i)
         *out++ = QLatin1Char(prefix[i]);
     while (count)
         *out++ = QLatin1Char(digits[--count]);
+}
+
+} // namespace
+
+QString TluPascalCompiler::Numbered(const char* prefix, int number) const
+{
+    QString text;
+    WriteNumbered(text, prefix, number);
     return text;
+}
+
+const QString& TluPascalCompiler::LabelName(const char* prefix, int number)
+{
+    // Labels are named by the ten thousand; the label table copies the names
+    // it keeps, so one buffer serves every look-up.
+    WriteNumbered(m_labelName, prefix, number);
+    return m_labelName;
 }
 
 void TluPascalCompiler::SaveConstruct(int number)
@@ -75,23 +94,23 @@ void TluPascalCompiler::EnterIf(TNoTerminalNode*)
 void TluPascalCompiler::EnterThen(TNoTerminalNode* node)
 {
     const bool hasElse = ChildOfRule(node->Parent(), prElse) != nullptr;
-    EmitJump(inJumpIfFalse, Numbered(hasElse ? "@Else" : "@EndIf", m_if));
+    EmitJump(inJumpIfFalse, LabelName(hasElse ? "@Else" : "@EndIf", m_if));
 }
 
 void TluPascalCompiler::ExitThen(TNoTerminalNode* node)
 {
     if (ChildOfRule(node->Parent(), prElse))
-        EmitJump(inJump, Numbered("@EndIf", m_if));
+        EmitJump(inJump, LabelName("@EndIf", m_if));
 }
 
 void TluPascalCompiler::EnterElse(TNoTerminalNode*)
 {
-    m_script.DefineLabel(Numbered("@Else", m_if));
+    m_script.DefineLabel(LabelName("@Else", m_if));
 }
 
 void TluPascalCompiler::ExitIf(TNoTerminalNode*)
 {
-    m_script.DefineLabel(Numbered("@EndIf", m_if));
+    m_script.DefineLabel(LabelName("@EndIf", m_if));
     m_if = RestoreConstruct();
 }
 
@@ -106,18 +125,18 @@ void TluPascalCompiler::EnterWhile(TNoTerminalNode*)
 
 void TluPascalCompiler::EnterWhileControl(TNoTerminalNode*)
 {
-    m_script.DefineLabel(Numbered("@WhileLoop", m_while));
+    m_script.DefineLabel(LabelName("@WhileLoop", m_while));
 }
 
 void TluPascalCompiler::ExitWhileControl(TNoTerminalNode*)
 {
-    EmitJump(inJumpIfFalse, Numbered("@EndWhile", m_while));
+    EmitJump(inJumpIfFalse, LabelName("@EndWhile", m_while));
 }
 
 void TluPascalCompiler::ExitWhile(TNoTerminalNode*)
 {
-    EmitJump(inJump, Numbered("@WhileLoop", m_while));
-    m_script.DefineLabel(Numbered("@EndWhile", m_while));
+    EmitJump(inJump, LabelName("@WhileLoop", m_while));
+    m_script.DefineLabel(LabelName("@EndWhile", m_while));
     m_while = RestoreConstruct();
 }
 
@@ -128,18 +147,18 @@ void TluPascalCompiler::EnterRepeat(TNoTerminalNode*)
     SaveConstruct(m_repeat);
     m_repeat = ++m_repeatCounter;
     m_loopKind = lkRepeat;
-    m_script.DefineLabel(Numbered("@RepeatLoop", m_repeat));
+    m_script.DefineLabel(LabelName("@RepeatLoop", m_repeat));
 }
 
 void TluPascalCompiler::EnterUntil(TNoTerminalNode*)
 {
-    m_script.DefineLabel(Numbered("@RepeatTest", m_repeat));
+    m_script.DefineLabel(LabelName("@RepeatTest", m_repeat));
 }
 
 void TluPascalCompiler::ExitUntil(TNoTerminalNode*)
 {
-    EmitJump(inJumpIfFalse, Numbered("@RepeatLoop", m_repeat));
-    m_script.DefineLabel(Numbered("@EndRepeat", m_repeat));
+    EmitJump(inJumpIfFalse, LabelName("@RepeatLoop", m_repeat));
+    m_script.DefineLabel(LabelName("@EndRepeat", m_repeat));
     m_repeat = RestoreConstruct();
 }
 
@@ -176,7 +195,7 @@ void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
     const QString name = PopIdentifier();
     if (TluVariableInfo* stop = DeclareHiddenLocal(Numbered("#ForStop", loop.Number)))
         m_script.EmitStoreVariable(*stop, true);
-    m_script.DefineLabel(Numbered("@ForLoop", loop.Number));
+    m_script.DefineLabel(LabelName("@ForLoop", loop.Number));
     loop.Variable = m_script.FindVariable(name);
     if (loop.Variable) {
         const TluVariableInfo& v = *loop.Variable;
@@ -188,7 +207,7 @@ void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
     if (TluVariableInfo* stop = LookupVariable(Numbered("#ForStop", loop.Number)))
         EmitPushVariable(*stop);
     Emit(loop.Step >= 0 ? inOperLE : inOperGE);
-    EmitJump(inJumpIfFalse, Numbered("@EndFor", loop.Number));
+    EmitJump(inJumpIfFalse, LabelName("@EndFor", loop.Number));
     m_forLoops.push_back(loop);
 }
 
@@ -197,7 +216,7 @@ void TluPascalCompiler::ExitFor(TNoTerminalNode*)
     if (!m_forLoops.empty()) {
         const TForLoop loop = m_forLoops.back();
         m_forLoops.pop_back();
-        m_script.DefineLabel(Numbered("@ForStep", loop.Number));
+        m_script.DefineLabel(LabelName("@ForStep", loop.Number));
         const double integral = std::trunc(loop.Step);
         if (integral == loop.Step && std::abs(loop.Step) <= 2147483647.0)
             Emit(inPushInteger).IntArg = int32_t(loop.Step);
@@ -206,8 +225,8 @@ void TluPascalCompiler::ExitFor(TNoTerminalNode*)
         if (loop.Variable)
             EmitPushVariable(*loop.Variable);
         Emit(inOperAdd);
-        EmitJump(inJump, Numbered("@ForLoop", loop.Number));
-        m_script.DefineLabel(Numbered("@EndFor", loop.Number));
+        EmitJump(inJump, LabelName("@ForLoop", loop.Number));
+        m_script.DefineLabel(LabelName("@EndFor", loop.Number));
     }
     m_for = RestoreConstruct();
 }
@@ -286,12 +305,12 @@ void TluPascalCompiler::EnterCaseMatch(TNoTerminalNode*)
 
 void TluPascalCompiler::ExitCaseMatch(TNoTerminalNode*)
 {
-    EmitJump(inJump, Numbered("@EndCase", m_case));
+    EmitJump(inJump, LabelName("@EndCase", m_case));
 }
 
 void TluPascalCompiler::ExitCase(TNoTerminalNode*)
 {
-    m_script.DefineLabel(Numbered("@EndCase", m_case));
+    m_script.DefineLabel(LabelName("@EndCase", m_case));
     m_case = RestoreConstruct();
 }
 

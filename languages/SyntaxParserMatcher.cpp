@@ -10,6 +10,12 @@ namespace velmora {
 namespace {
 
 constexpr char16_t CR = u'\r';
+
+// A sequence ending in this state matched.
+bool IsMatch(std::uint8_t state)
+{
+    return state == msComplete || state == msMatched;
+}
 constexpr char16_t LF = u'\n';
 
 bool IsLetter(char16_t folded)
@@ -658,22 +664,26 @@ run:
             f->elementStart = m_pos;
             f->mark = Mark(f->node, e->addsNodes);
             if ((state = QuickFail(e->arg, endPos))) {
-                goto child_done;
+                success = false;
+                goto optional_done;
             }
             if (grammar.sequences[e->arg].leaf) {
                 state = RunLeaf(e->arg, f->node, endPos);
-                goto child_done;
+                success = IsMatch(state);
+                goto optional_done;
             }
             f = Push(e->arg, f->node);
             continue;
 
         case ElementKind::Group:
             if ((state = QuickFail(e->arg, endPos))) {
-                goto child_done;
+                success = false;
+                goto group_done;
             }
             if (grammar.sequences[e->arg].leaf) {
                 state = RunLeaf(e->arg, f->node, endPos);
-                goto child_done;
+                success = IsMatch(state);
+                goto group_done;
             }
             f = Push(e->arg, f->node);
             continue;
@@ -694,6 +704,9 @@ run:
 
         case ElementKind::GrammarError:
             throw EParserError(grammar.errors[e->arg]);
+
+        default:
+            __builtin_unreachable();  // every kind is handled above
         }
     }
     // The sequence is exhausted: it matched.
@@ -711,11 +724,13 @@ fail:
     f = &m_frames[m_top - 1];
     e = f->ip;
 
-child_done:
-    // The compound element e of frame f gets the outcome of its inner sequence.
-    success = state == msComplete || state == msMatched;
+    // The compound element e of frame f gets the outcome of its inner
+    // sequence; an element that did not run the sequence in a frame (a guard
+    // failed, or it ran without one) jumps to its case with `success` set.
+    success = IsMatch(state);
     switch (e->kind) {
     case ElementKind::Optional:
+    optional_done:
         if (success) {
             m_pos = endPos;
         } else {
@@ -726,6 +741,7 @@ child_done:
         goto run;
 
     case ElementKind::Group:
+    group_done:
         m_pos = endPos;
         if (!success) {
             goto fail;
@@ -734,6 +750,7 @@ child_done:
         goto run;
 
     case ElementKind::Repeat:
+    repeat_done:
         if (success) {
             // An iteration that consumed nothing would repeat forever.
             consumed = endPos != f->iterationStart;
@@ -755,6 +772,7 @@ child_done:
         goto run;
 
     case ElementKind::Choice:
+    choice_done:
         if (success) {
             m_pos = endPos;
             ++f->ip;
@@ -779,6 +797,7 @@ child_done:
         goto fail;
 
     case ElementKind::RuleRef:
+    rule_done:
         node = f->refNode;
         if (node) {
             --m_ruleDepth;
@@ -800,18 +819,20 @@ child_done:
         goto fail;
 
     default:
-        Q_UNREACHABLE();
+        __builtin_unreachable();  // only compound elements wait for an inner sequence
     }
 
 repeat_iteration:
     f->iterationStart = m_pos;
     f->mark = Mark(f->node, e->addsNodes);
     if ((state = QuickFail(e->arg, endPos))) {
-        goto child_done;
+        success = false;
+        goto repeat_done;
     }
     if (grammar.sequences[e->arg].leaf) {
         state = RunLeaf(e->arg, f->node, endPos);
-        goto child_done;
+        success = IsMatch(state);
+        goto repeat_done;
     }
     f = Push(e->arg, f->node);
     goto run;
@@ -849,12 +870,14 @@ choice_alternative:
         sequence = grammar.alternatives[e->arg + f->index];
     }
     if ((state = QuickFail(sequence, endPos))) {
-        goto child_done;
+        success = false;
+        goto choice_done;
     }
 run_alternative:
     if (grammar.sequences[sequence].leaf) {
         state = RunLeaf(sequence, f->node, endPos);
-        goto child_done;
+        success = IsMatch(state);
+        goto choice_done;
     }
     f = Push(sequence, f->node);
     goto run;
@@ -871,7 +894,8 @@ rule_reference:
     sequence = grammar.ruleSequences[e->arg];
     if (m_guardsThroughRules && (state = QuickFail(sequence, endPos))) {
         f->refNode = nullptr;
-        goto child_done;
+        success = false;
+        goto rule_done;
     }
     node = m_parser.m_arena.Allocate(&m_parser, e->arg, f->node);
     f->node->m_nodes.Append(node);
@@ -883,7 +907,8 @@ rule_reference:
     ++m_ruleDepth;
     if (grammar.sequences[sequence].leaf) {
         state = RunLeaf(sequence, node, endPos);
-        goto child_done;
+        success = IsMatch(state);
+        goto rule_done;
     }
     if (grammar.sequences[sequence].optionalsOnly) {
         // A body of optional parts that all fail at once matches nothing:
@@ -899,7 +924,8 @@ rule_reference:
             endPos = m_pos;
             state = m_pos > m_length ? msComplete : msMatched;
             RecordFarthest(body.rule, endPos, state);
-            goto child_done;
+            success = true;
+            goto rule_done;
         }
         f = Push(sequence, node);
         f->ip = part;  // the parts passed over failed as they would have run

@@ -136,14 +136,16 @@ QString TNoTerminalNode::RuleName() const
 
 NodeArena::~NodeArena()
 {
-    for (TNoTerminalNode* chunk : m_chunks) {
-        delete[] chunk;
+    for (unsigned char* chunk : m_chunks) {
+        ::operator delete(chunk, std::align_val_t(alignof(TNoTerminalNode)));
     }
 }
 
 void NodeArena::Grow()
 {
-    m_chunks.push_back(new TNoTerminalNode[ChunkSize]);
+    m_chunks.reserve(m_chunks.size() + 1);  // so that the new chunk is never lost
+    m_chunks.push_back(static_cast<unsigned char*>(
+        ::operator new(ChunkSize * sizeof(TNoTerminalNode), std::align_val_t(alignof(TNoTerminalNode)))));
     m_capacity += ChunkSize;
 }
 

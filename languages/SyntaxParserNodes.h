@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -50,14 +52,6 @@ private:
     friend class ParseMachine;
 
     TNoTerminalNodes() = default;
-    void Reset(TNoTerminalNode* owner)
-    {
-        m_owner = owner;
-        m_first = nullptr;
-        m_last = nullptr;
-        m_count = 0;
-        ForgetCursor();
-    }
     // Links a fresh node as the last child (no notification, no checks).
     void Append(TNoTerminalNode* child);
     void Unlink(TNoTerminalNode* child);
@@ -110,17 +104,10 @@ private:
     friend class ParseMachine;
     friend class TluSyntaxParser;
 
-    TNoTerminalNode() = default;
-    void Init(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+    TNoTerminalNode(TluSyntaxParser* parser, int ruleIndex, TNoTerminalNode* parent)
+        : m_ruleIndex(ruleIndex), m_parent(parent), m_parser(parser)
     {
-        m_ruleIndex = ruleIndex;
-        m_startPos = -1;
-        m_endPos = -1;
-        m_parent = parent;
-        m_prev = nullptr;
-        m_next = nullptr;
-        m_parser = parser;
-        m_nodes.Reset(this);
+        m_nodes.m_owner = this;
     }
 
     int m_ruleIndex = 0;
@@ -152,6 +139,9 @@ inline TNoTerminalNode* TNoTerminalNodes::Items(int index) const
     if (index == 0 && m_first) {
         return Remember(0, m_first);
     }
+    if (index == 1 && !m_cursor && m_count > 1) {
+        return Remember(1, m_first->m_next);
+    }
     if (m_cursor && unsigned(index) < unsigned(m_count)) {
         if (index == m_cursorIndex + 1) {
             return Remember(index, m_cursor->m_next);
@@ -162,6 +152,8 @@ inline TNoTerminalNode* TNoTerminalNodes::Items(int index) const
     }
     return Seek(index);
 }
+
+static_assert(std::is_trivially_destructible_v<TNoTerminalNode>, "the node arena never destroys nodes");
 
 // Stack-like storage for nodes. Backtracking frees the newest nodes, so a
 // failed attempt gives its nodes back by moving the top down to a mark.
@@ -177,10 +169,10 @@ public:
         if (m_top == m_capacity) {
             Grow();
         }
-        TNoTerminalNode* node = &m_chunks[m_top >> ChunkShift][m_top & (ChunkSize - 1)];
+        // Nodes need no destruction: a slot is simply built again.
+        void* slot = m_chunks[m_top >> ChunkShift] + (m_top & (ChunkSize - 1)) * sizeof(TNoTerminalNode);
         ++m_top;
-        node->Init(parser, ruleIndex, parent);
-        return node;
+        return new (slot) TNoTerminalNode(parser, ruleIndex, parent);
     }
     std::size_t Top() const { return m_top; }
     // Frees every node allocated after the mark, unless the tree was edited
@@ -205,7 +197,7 @@ private:
 
     void Grow();
 
-    std::vector<TNoTerminalNode*> m_chunks;
+    std::vector<unsigned char*> m_chunks;  // raw storage for ChunkSize nodes each
     std::size_t m_capacity = 0;  // nodes in the chunks
     std::size_t m_top = 0;
     std::size_t m_floor = 0;

@@ -62,6 +62,21 @@ TEST(LabelList, ManyLabelsKeepOrderAndAddressesThroughGrowth)
     EXPECT_EQ(labels.Find(QStringLiteral("@Label5000")), nullptr);
 }
 
+TEST(LabelList, AStoredNameIsACopySoTheCallersBufferStaysItsOwn)
+{
+    // A compiler names its labels in one reused buffer: a stored label must
+    // not share it, or every reuse would copy the buffer.
+    TLabelList labels;
+    QString buffer = QStringLiteral("@Else1");
+    TLabelSpec& label = labels.FindOrAdd(buffer);
+    EXPECT_NE(label.Name.constData(), buffer.constData());
+    const QChar* before = buffer.constData();
+    buffer[5] = u'2';
+    EXPECT_EQ(buffer.constData(), before);  // written in place
+    EXPECT_EQ(label.Name, QStringLiteral("@Else1"));
+    EXPECT_NE(&labels.FindOrAdd(buffer), &label);
+}
+
 TEST(LabelList, ClearForgetsEveryLabelAndTheTableWorksAfterwards)
 {
     TLabelList labels;
