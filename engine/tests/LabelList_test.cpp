@@ -67,7 +67,7 @@ TEST(LabelList, AStoredNameIsACopySoTheCallersBufferStaysItsOwn)
     // A compiler names its labels in one reused buffer: a stored label must
     // not share it, or every reuse would copy the buffer.
     TLabelList labels;
-    QString buffer = QStringLiteral("@Else1");
+    QString buffer = QStringView(u"@Else1").toString();  // on the heap, not a literal
     TLabelSpec& label = labels.FindOrAdd(buffer);
     EXPECT_NE(label.Name.constData(), buffer.constData());
     const QChar* before = buffer.constData();
