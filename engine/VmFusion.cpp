@@ -313,6 +313,23 @@ public:
     uint8_t branch = 0;      // inJumpIfFalse / inJumpIfTrue right after the push, else 0
 };
 
+// What a binary sequence (see TluFusedOps::Binary) reads from its records
+// besides their opcodes.
+struct BinaryOperands {
+    int32_t left = 0;  // Src::Var: the local; Src::Int: the constant
+    int32_t right = 0;
+    int32_t store = 0; // Dst::Store: the local
+    TSimplifiedCode* target = nullptr; // Dst::IfFalse / IfTrue: the branch's target
+    TSimplifiedCode* after = nullptr;  // the record after the sequence
+};
+
+// Those operands read once at link time, for a sequence none of whose
+// records after the first can be patched.
+class TluBinaryPlan final : public IInterface {
+public:
+    BinaryOperands operands;
+};
+
 // The records of a counted loop's step and test (see StepAndCompare), read
 // once at link time so that the handler does not walk the chain of records
 // on every iteration.
@@ -393,8 +410,40 @@ struct TluFusedOps {
         return true;
     }
 
+    // Walks the sequence, checking that each record still is what the link
+    // step saw; false when one was patched.
+    template <Src L, Src R, Op O, Dst D>
+    static bool ReadBinaryRecords(Ins& ins, BinaryOperands& operands)
+    {
+        Ins* at = &ins;
+        if constexpr (L != Src::Stack) {
+            operands.left = at->IntArg;
+            at = at->Next;
+        }
+        if constexpr (R != Src::Stack) {
+            if (at != &ins && at->Inst != OpcodeOf(R))
+                return false;
+            operands.right = at->IntArg;
+            at = at->Next;
+        }
+        if (at != &ins && at->Inst != OpcodeOf(O))
+            return false;
+        Ins* last = at;
+        if constexpr (D != Dst::Push) {
+            last = at->Next;
+            if (last->Inst != OpcodeOf(D))
+                return false;
+            operands.store = last->IntArg;
+            operands.target = last->Target;
+        }
+        operands.after = last->Next;
+        return true;
+    }
+
     // [push L] [push R] operator [store | branch]: one dispatch instead of up
-    // to five, without the pushes.
+    // to five, without the pushes. When no record after the first starts a
+    // source row, none can be patched, and the link step's plan of the
+    // operands (TluBinaryPlan) replaces the walk over the records.
     template <Src L, Src R, Op O, Dst D>
     static void Binary(VM& vm, Ins& ins)
     {
@@ -405,29 +454,11 @@ struct TluFusedOps {
         const int top = vm.m_stackTop;
         if (top < stackOperands || !Room(vm, pushes))
             return Plain(vm, ins);
-
-        // Walk the sequence, checking that each record still is what the link step saw.
-        Ins* at = &ins;
-        const Ins* leftIns = nullptr;
-        const Ins* rightIns = nullptr;
-        if constexpr (L != Src::Stack) {
-            leftIns = at;
-            at = at->Next;
-        }
-        if constexpr (R != Src::Stack) {
-            if (at != &ins && at->Inst != OpcodeOf(R))
-                return Plain(vm, ins);
-            rightIns = at;
-            at = at->Next;
-        }
-        if (at != &ins && at->Inst != OpcodeOf(O))
+        BinaryOperands operands;
+        if (ins.Constant.Type() == varUnknown)
+            operands = static_cast<const TluBinaryPlan*>(ins.Constant.RawInterface())->operands;
+        else if (!ReadBinaryRecords<L, R, O, D>(ins, operands))
             return Plain(vm, ins);
-        Ins* last = at;
-        if constexpr (D != Dst::Push) {
-            last = at->Next;
-            if (last->Inst != OpcodeOf(D))
-                return Plain(vm, ins);
-        }
 
         // The operands; a and b stay null for integer constants.
         Variant* aCell = nullptr;
@@ -439,23 +470,23 @@ struct TluFusedOps {
             aCell = &vm.m_cells[top - stackOperands + 1];
             a = &aCell->Deref();
         } else if constexpr (L == Src::Var) {
-            a = LocalValue(vm, leftIns->IntArg);
+            a = LocalValue(vm, operands.left);
             if (!a)
                 return Plain(vm, ins);
         }
         if constexpr (R == Src::Stack) {
             b = &vm.m_cells[top].Deref();
         } else if constexpr (R == Src::Var) {
-            b = LocalValue(vm, rightIns->IntArg);
+            b = LocalValue(vm, operands.right);
             if (!b)
                 return Plain(vm, ins);
         }
         if constexpr (L == Src::Int)
-            x = NumOf(leftIns->IntArg);
+            x = NumOf(operands.left);
         else
             x = NumOf(*a);
         if constexpr (R == Src::Int)
-            y = NumOf(rightIns->IntArg);
+            y = NumOf(operands.right);
         else
             y = NumOf(*b);
 
@@ -466,24 +497,24 @@ struct TluFusedOps {
             if constexpr (D == Dst::Push) {
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, Variant(result));
-                vm.m_next = Skip(last->Next);
+                vm.m_next = Skip(operands.after);
             } else if constexpr (D == Dst::Store) {
-                Variant* target = LocalCell(vm, last->IntArg);
+                Variant* target = LocalCell(vm, operands.store);
                 if (!target)
                     return Plain(vm, ins);
                 vm.m_stackTop = top - stackOperands;
                 *target = Variant(result);
-                vm.m_next = Skip(last->Next);
+                vm.m_next = Skip(operands.after);
             } else {
                 vm.m_stackTop = top - stackOperands;
                 const bool jump = D == Dst::IfFalse ? !result : result;
-                vm.m_next = Skip(jump ? last->Target : last->Next);
+                vm.m_next = Skip(jump ? operands.target : operands.after);
             }
         } else {
             static_assert(D == Dst::Push || D == Dst::Store);
             Variant result;
             if constexpr (D == Dst::Store) {
-                Variant* target = LocalCell(vm, last->IntArg);
+                Variant* target = LocalCell(vm, operands.store);
                 if (!target)
                     return Plain(vm, ins);
                 if (!Arithmetic<O>(x, y, result)) {
@@ -492,12 +523,12 @@ struct TluFusedOps {
                     } else {
                         const Variant* aSource = aCell;
                         if constexpr (L == Src::Var)
-                            aSource = LocalCell(vm, leftIns->IntArg);
+                            aSource = LocalCell(vm, operands.left);
                         if (aSource != a || !AppendText(*target, aCell, *a, *b))
                             return Plain(vm, ins);
                     }
                     vm.m_stackTop = top - stackOperands;
-                    vm.m_next = Skip(last->Next);
+                    vm.m_next = Skip(operands.after);
                     return;
                 }
                 vm.m_stackTop = top - stackOperands;
@@ -508,7 +539,7 @@ struct TluFusedOps {
                 vm.m_stackTop = top - stackOperands;
                 PushResult(vm, std::move(result));
             }
-            vm.m_next = Skip(last->Next);
+            vm.m_next = Skip(operands.after);
         }
     }
 
@@ -1135,6 +1166,34 @@ bool IsComparisonOpcode(uint8_t opcode)
 }
 
 // The binary handler for the sequence that starts at ins, or null.
+// The operands of the binary sequence BinaryHandler fused at ins, read from
+// its records; returns the sequence's last record.
+const Ins* ReadBinaryPlan(Ins& ins, BinaryOperands& operands)
+{
+    const Ins* op = &ins;
+    if (IsPush(&ins, Src::Var) || IsPush(&ins, Src::Int)) {
+        const Ins* second = ins.Next;
+        if (IsPush(second, Src::Var) || IsPush(second, Src::Int)) {
+            operands.left = ins.IntArg;
+            operands.right = second->IntArg;
+            op = second->Next;
+        } else {
+            operands.right = ins.IntArg;
+            op = second;
+        }
+    }
+    Dst dst = DestinationAfter(op);
+    if (!IsComparisonOpcode(op->Inst) && (dst == Dst::IfFalse || dst == Dst::IfTrue))
+        dst = Dst::Push;
+    Ins* last = dst == Dst::Push ? const_cast<Ins*>(op) : op->Next;
+    if (dst != Dst::Push) {
+        operands.store = last->IntArg;
+        operands.target = last->Target;
+    }
+    operands.after = last->Next;
+    return last;
+}
+
 TInstructionHandler BinaryHandler(Ins& ins, const Regions& regions)
 {
     Src left = Src::Stack;
@@ -1469,10 +1528,19 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
         if (ins->Inst == inJump)
             ins->Target2 = regions.StartsPart(ins) ? nullptr : ins->Target;
     }
+    // A record that starts a source row may carry a breakpoint patch.
+    auto startsRow = [&](const Ins* at) {
+        const Ins* before =
+            at->Index >= 1 && size_t(at->Index) <= byIndex.size() ? byIndex[size_t(at->Index) - 1] : nullptr;
+        return !before || rows(at) != rows(before);
+    };
     // Plain binary sequences first: the loop heads and steps below build on them.
+    std::vector<std::pair<Ins*, TInstructionHandler>> binaries;
     for (Ins* ins = first; ins; ins = ins->Next) {
-        if (TInstructionHandler handler = BinaryHandler(*ins, regions))
+        if (TInstructionHandler handler = BinaryHandler(*ins, regions)) {
             ins->Handler = handler;
+            binaries.emplace_back(ins, handler);
+        }
     }
     // Longer arithmetic than the binary handlers cover: whole expressions.
     constexpr int kLongerThanBinary = 7;
@@ -1502,20 +1570,15 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
                 const Ins* reread = jump->Target->Next;
                 const Ins* limit = reread->Next;
                 const bool simple = reread->Inst == inPushVar && (limit->Inst == inPushVar || limit->Inst == inPushInteger);
-                // Records that start a source row may carry a breakpoint patch.
-                bool startsRow = false;
+                bool patchable = false;
                 for (const Ins* at : std::initializer_list<const Ins*>{next, Nth(ins, 2), jump, jump->Target, reread, limit,
-                                                                       Nth(reread, 2), Nth(reread, 3)}) {
-                    const Ins* before = at->Index >= 1 && size_t(at->Index) <= byIndex.size()
-                                            ? byIndex[size_t(at->Index) - 1]
-                                            : nullptr;
-                    startsRow = startsRow || !before || rows(at) != rows(before);
-                }
+                                                                       Nth(reread, 2), Nth(reread, 3)})
+                    patchable = patchable || startsRow(at);
                 TInstructionHandler compare = !simple ? nullptr
-                                              : startsRow ? StepAndCompareFor<true>(Nth(reread, 2)->Inst)
+                                              : patchable ? StepAndCompareFor<true>(Nth(reread, 2)->Inst)
                                                           : StepAndCompareFor<false>(Nth(reread, 2)->Inst);
                 ins->Handler = compare ? compare : Ops::StepAndTest;
-                if (compare && !startsRow)
+                if (compare && !patchable)
                     ins->Constant = Variant::FromUnknown(LoopStepPlan(*ins));
             }
             else if (IsPush(next, Src::Var) && Nth(ins, 2) && Nth(ins, 2)->Inst == inStoreIdxVar &&
@@ -1566,6 +1629,21 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             break;
         default:
             break;
+        }
+    }
+    // Binary sequences that kept their handler and cannot be patched read a plan.
+    for (const auto& [ins, handler] : binaries) {
+        if (ins->Handler != handler)
+            continue;
+        BinaryOperands operands;
+        const Ins* last = ReadBinaryPlan(*ins, operands);
+        bool patchable = false;
+        for (const Ins* at = ins->Next; at && at != last->Next && !patchable; at = at->Next)
+            patchable = startsRow(at);
+        if (!patchable) {
+            auto* plan = new TluBinaryPlan;
+            plan->operands = operands;
+            ins->Constant = Variant::FromUnknown(plan);
         }
     }
 }
