@@ -254,8 +254,11 @@ QString TluPascalCompiler::PopIdentifier()
 
 TNoTerminalNode* TluPascalCompiler::ChildOfRule(const TNoTerminalNode* node, int rule)
 {
-    const int index = node->Nodes().IndexOfRule(rule);
-    return index >= 0 ? node->Nodes().Items(index) : nullptr;
+    for (TNoTerminalNode* child = node->Nodes().First(); child; child = child->Next()) {
+        if (child->RuleIndex() == rule)
+            return child;
+    }
+    return nullptr;
 }
 
 QString TluPascalCompiler::NodeWord(const TNoTerminalNode* node)

@@ -114,8 +114,13 @@ void TluPascalCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode m
 {
     TNoTerminalNode* element = codeNode->Parent();
     const TNoTerminalNodes& parts = element->Nodes();
-    const TNoTerminalNode* arguments = parts.Items(1);
-    const TNoTerminalNode* indexes = parts.Items(2);
+    // The parts before the code node: <id><arg_list><indexing><..._code>.
+    const TNoTerminalNode* indexes = codeNode->Previous();
+    const TNoTerminalNode* arguments = indexes ? indexes->Previous() : nullptr;
+    if (!arguments || arguments->Previous() != parts.First()) {
+        arguments = parts.Items(1);
+        indexes = parts.Items(2);
+    }
 
     TElement e;
     e.NameView = TakeIdentifier(e.NameText);

@@ -591,8 +591,8 @@ bool IsCharacterLevel(ElementKind kind)
     }
 }
 
-// Marks the sequences made of optional parts only, and those made of
-// character tests only.
+// Marks the sequences made of optional parts only, those made of character
+// tests only, and those that are a single rule reference.
 void ClassifySequences(CompiledGrammar& grammar)
 {
     for (GrammarSequence& sequence : grammar.sequences) {
@@ -605,6 +605,8 @@ void ClassifySequences(CompiledGrammar& grammar)
         }
         sequence.optionalsOnly = optionals;
         sequence.leaf = characters;
+        const GrammarElement* first = sequence.count == 1 ? &grammar.elements[sequence.first] : nullptr;
+        sequence.singleRule = first && first->kind == ElementKind::RuleRef ? first->arg : -1;
     }
 }
 

@@ -70,6 +70,9 @@ struct GrammarSequence {
     // Every element tests characters only (no rule, no nested sequence):
     // the sequence runs without a frame of its own.
     bool leaf = false;
+    // The rule when the sequence is one reference to it, else -1: as an
+    // alternative of a choice it runs in the choice's frame.
+    std::int32_t singleRule = -1;
 };
 
 // Characters compared after folding a-z to upper case.

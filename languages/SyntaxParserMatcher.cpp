@@ -772,6 +772,9 @@ fail:
         goto run;
 
     case ElementKind::Choice:
+        if (f->direct) {
+            goto rule_done;  // the body of a rule referenced as the alternative
+        }
     choice_done:
         if (success) {
             m_pos = endPos;
@@ -803,7 +806,7 @@ fail:
             --m_ruleDepth;
             node->m_endPos = endPos - 1;
             if (success) {
-                const TNodeValidateEvent& validate = rules[e->arg].OnValidate;
+                const TNodeValidateEvent& validate = rules[f->refRule].OnValidate;
                 if (validate && !validate(node)) {
                     success = false;
                     state = msMismatch;
@@ -811,11 +814,23 @@ fail:
             }
         }
         m_pos = endPos;
+        if (e->kind == ElementKind::Choice) {
+            // The alternative's sequence ends with the reference, as its
+            // own frame would end it.
+            if (success) {
+                state = m_pos > m_length ? msComplete : msMatched;
+            } else {
+                Truncate(f->node, f->refMark);
+            }
+            RecordFarthest(f->alternativeRule, m_pos, state);
+            endPos = m_pos;
+            goto choice_done;
+        }
         if (success) {
             ++f->ip;
             goto run;
         }
-        Truncate(f->node, f->mark);
+        Truncate(f->node, f->refMark);
         goto fail;
 
     default:
@@ -875,14 +890,29 @@ choice_alternative:
     }
 run_alternative:
     if (grammar.sequences[sequence].leaf) {
+        f->direct = false;
         state = RunLeaf(sequence, f->node, endPos);
         success = IsMatch(state);
         goto choice_done;
     }
+    if (grammar.sequences[sequence].singleRule >= 0) {
+        // An alternative that is one rule reference runs in the choice's
+        // frame: the comments its own frame would skip first, then the reference.
+        SkipComments();
+        f->direct = true;
+        f->refRule = grammar.sequences[sequence].singleRule;
+        f->alternativeRule = grammar.sequences[sequence].rule;
+        goto reference_rule;
+    }
+    f->direct = false;
     f = Push(sequence, f->node);
     goto run;
 
 rule_reference:
+    f->refRule = e->arg;
+reference_rule:
+    // The reference of frame f to rule f->refRule: its own element, or the
+    // alternative of the choice it runs in the choice's frame.
     // Checked before any shortcut so that the limit does not depend on guards.
     if (m_ruleDepth >= m_maxRuleDepth) {
         RaiseTooDeep();
@@ -890,14 +920,14 @@ rule_reference:
     if (++m_ruleSteps > m_maxRuleSteps) {
         RaiseTooComplex();
     }
-    f->mark = Mark(f->node, true);
-    sequence = grammar.ruleSequences[e->arg];
+    f->refMark = Mark(f->node, true);
+    sequence = grammar.ruleSequences[f->refRule];
     if (m_guardsThroughRules && (state = QuickFail(sequence, endPos))) {
         f->refNode = nullptr;
         success = false;
         goto rule_done;
     }
-    node = m_parser.m_arena.Allocate(&m_parser, e->arg, f->node);
+    node = m_parser.m_arena.Allocate(&m_parser, f->refRule, f->node);
     f->node->m_nodes.Append(node);
     node->m_startPos = m_pos;
     f->refNode = node;

@@ -56,7 +56,14 @@ private:
         std::int32_t failPosition;  // choice: failure so far
         std::uint8_t failState;
         ChildMark mark;
-        TNoTerminalNode* refNode;   // rule reference: the node being matched
+        // A rule reference, the frame's element or the alternative of its
+        // choice (direct): the node being matched, its rule, the children
+        // before it, and the rule of the alternative's sequence.
+        TNoTerminalNode* refNode;
+        ChildMark refMark;
+        std::int32_t refRule;
+        std::int32_t alternativeRule;
+        bool direct;                // choice: the alternative runs as a reference here
     };
 
     struct CommentDefinition {

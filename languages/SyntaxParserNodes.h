@@ -91,6 +91,9 @@ public:
     TluSyntaxParser* Parser() const { return m_parser; }
     // The position among the parent's children (0 for the root).
     int Index() const;
+    // The sibling before and after the node, or nullptr.
+    TNoTerminalNode* Previous() const { return m_prev; }
+    TNoTerminalNode* Next() const { return m_next; }
 
     // The input from StartPos to EndPos of the text that was parsed.
     QString Text() const { return TextView().toString(); }
