@@ -86,8 +86,9 @@ TEST(MachineBudget, CountsEveryInstructionOfTheExecution)
         EXPECT_EQ(f.vm().MaxSteps(), c.budget);
         if (c.completes) {
             EXPECT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("Sum"), Variant(c.n)).ToInt(), c.n);
-            if (c.budget > 0)
+            if (c.budget > 0) {
                 EXPECT_EQ(f.vm().StepsLeft(), 0);
+            }
         } else {
             const QString message =
                 RuntimeMessage([&] { f.vm().ExecuteSubroutine(QStringLiteral("Sum"), Variant(c.n)); });

@@ -3,6 +3,8 @@
 // class-level calls, with-objects and indexed properties.
 #include "RegistryTestSupport.h"
 
+#include "engine/MachineOps.h"
+
 #include "engine/EngineErrors.h"
 #include "host/rtl/Exceptions.h"
 
@@ -376,6 +378,55 @@ TEST(RegistryCalls, DefaultInstancesAreTheTargetWithoutAnObjectOnTheStack)
     ASSERT_TRUE(result.IsArray());
     EXPECT_EQ(result.ArrayGet({0}).ToString(), QStringLiteral("main!"));
     EXPECT_EQ(result.ArrayGet({1}).ToInt(), 5);
+}
+
+TEST(RegistryCalls, APureFastPathAnswersForTheKindsItTakesAndLeavesTheRestToTheWrapper)
+{
+    RegistryFixture f;
+    TRegWidget widget;
+    TluClass& entry = f.registry().Objects().AddObject(&widget, QStringLiteral("Main"));
+    int wrapperCalls = 0;
+    TluMethod& half = entry.DefineMethod(QStringLiteral("Half"), 1, 12, nullptr, TluHostLink([&wrapperCalls](TluVirtualMachine& vm) {
+                                             ++wrapperCalls;
+                                             ReturnOutputArg(vm, Variant(GetInputArgAsFloat(vm, 0) / 2));
+                                         }));
+    half.Proc.Pure = [](const Variant* args, Variant& result) {
+        const Variant& value = args[0].Deref();
+        if (value.Type() != varInteger)
+            return false;
+        result = Variant(double(value.RawInt()) / 2);
+        return true;
+    };
+    const int instance = f.registry().Objects().IndexOf(QStringLiteral("Main"));
+    const TluMemberRef ref = MethodRef(entry, QStringLiteral("Half"));
+    TSimplifiedCode* call = nullptr;
+    f.SetCode([&](Emitter& e) {
+        e.Begin(QStringLiteral("Go"), {kValue});
+        e.PushVar(kValue);
+        call = &HostCall(e, mkMethodCall, QStringLiteral("Half"), &ref, 1, instance);
+        e.Op(inPushOutput, 0);
+        e.End();
+    });
+    struct Case {
+        const char* name;
+        Variant argument;
+        bool oneInstructionAtATime;
+        int wrapperCalls;
+    };
+    const std::vector<Case> cases = {
+        {"Integer: the fast path", Variant(7), false, 0},
+        {"Double: declined", Variant(7.0), false, 1},
+        {"Integer while stepping", Variant(7), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wrapperCalls = 0;
+        f.vm().SetCallExecHookEvent(c.oneInstructionAtATime);
+        EXPECT_EQ(f.Run(QStringLiteral("Go"), c.argument).ToDouble(), 3.5);
+        EXPECT_EQ(wrapperCalls, c.wrapperCalls);
+    }
+    ASSERT_NE(call, nullptr);
+    EXPECT_NE(call->Handler, BoundHostCallHandler()); // fused with its result push
 }
 
 TEST(RegistryCalls, ADefaultInstanceThatNoLongerMatchesFailsAtLinkInsteadOfReachingAnotherObject)
