@@ -179,46 +179,79 @@ TParseResult TluSyntaxParser::Parse()
 
 namespace {
 
-// The handlers of WalkTree(): the rules' events.
+// The handlers of WalkTree(): the rules' events, read as the walk reaches them.
 struct RuleEvents {
-    static bool HasEnter(const TNoTerminal& rule, int) { return bool(rule.OnEnter); }
-    static bool HasExit(const TNoTerminal& rule, int) { return bool(rule.OnExit); }
-    static void Enter(const TNoTerminal& rule, int, TNoTerminalNode* node) { rule.OnEnter(node); }
-    static void Exit(const TNoTerminal& rule, int, TNoTerminalNode* node) { rule.OnExit(node); }
+    const TNoTerminals& rules;
+
+    bool HasEnter(int index) const
+    {
+        const TNoTerminal* rule = rules.Find(index);
+        return rule && rule->OnEnter;
+    }
+    bool HasExit(int index) const
+    {
+        const TNoTerminal* rule = rules.Find(index);
+        return rule && rule->OnExit;
+    }
+    bool Reverse(int index) const
+    {
+        const TNoTerminal* rule = rules.Find(index);
+        return rule && rule->ReverseChildren;
+    }
+    void Enter(int index, TNoTerminalNode* node) const { rules.Items(index).OnEnter(node); }
+    void Exit(int index, TNoTerminalNode* node) const { rules.Items(index).OnExit(node); }
 };
 
-// The handlers of WalkTree(TWalkHandlers): plain functions by rule index.
-struct HandlerTable {
-    explicit HandlerTable(const TluSyntaxParser::TWalkHandlers& table)
-        : context(table.Context), enter(table.Enter.data()), exit(table.Exit.data()),
-          enterCount(table.Enter.size()), exitCount(table.Exit.size())
+// The handlers of WalkTree(TWalkHandlers): plain functions by rule index,
+// with what a node of each rule needs worked out once.
+class HandlerTable {
+public:
+    HandlerTable(const TluSyntaxParser::TWalkHandlers& table, const TNoTerminals& rules)
+        : m_context(table.Context), m_enter(table.Enter.data()), m_exit(table.Exit.data()),
+          m_flags(std::size_t(rules.Count()), 0)
     {
+        for (int index = 0; index < rules.Count(); ++index) {
+            const std::size_t at = std::size_t(index);
+            std::uint8_t flags = rules.Items(index).ReverseChildren ? Reversed : 0;
+            if (at < table.Enter.size() && table.Enter[at]) {
+                flags |= Entered;
+            }
+            if (at < table.Exit.size() && table.Exit[at]) {
+                flags |= Exited;
+            }
+            m_flags[at] = flags;
+        }
     }
-    bool HasEnter(const TNoTerminal&, int index) const
-    {
-        return std::size_t(index) < enterCount && enter[std::size_t(index)];
-    }
-    bool HasExit(const TNoTerminal&, int index) const { return std::size_t(index) < exitCount && exit[std::size_t(index)]; }
-    void Enter(const TNoTerminal&, int index, TNoTerminalNode* node) const { enter[std::size_t(index)](context, node); }
-    void Exit(const TNoTerminal&, int index, TNoTerminalNode* node) const { exit[std::size_t(index)](context, node); }
+    bool HasEnter(int index) const { return Flags(index) & Entered; }
+    bool HasExit(int index) const { return Flags(index) & Exited; }
+    bool Reverse(int index) const { return Flags(index) & Reversed; }
+    void Enter(int index, TNoTerminalNode* node) const { m_enter[std::size_t(index)](m_context, node); }
+    void Exit(int index, TNoTerminalNode* node) const { m_exit[std::size_t(index)](m_context, node); }
 
-    void* context;
-    const TluSyntaxParser::TWalkHandler* enter;
-    const TluSyntaxParser::TWalkHandler* exit;
-    std::size_t enterCount;
-    std::size_t exitCount;
+private:
+    enum : std::uint8_t { Entered = 1, Exited = 2, Reversed = 4 };
+    std::uint8_t Flags(int index) const
+    {
+        // A node whose index names no rule has no handlers.
+        return std::size_t(unsigned(index)) < m_flags.size() ? m_flags[std::size_t(index)] : 0;
+    }
+
+    void* m_context;
+    const TluSyntaxParser::TWalkHandler* m_enter;
+    const TluSyntaxParser::TWalkHandler* m_exit;
+    std::vector<std::uint8_t> m_flags;
 };
 
 } // namespace
 
 bool TluSyntaxParser::WalkTree()
 {
-    return Walk(RuleEvents{});
+    return Walk(RuleEvents{m_rules});
 }
 
 bool TluSyntaxParser::WalkTree(const TWalkHandlers& handlers)
 {
-    return Walk(HandlerTable{handlers});
+    return Walk(HandlerTable(handlers, m_rules));
 }
 
 template <class Handlers>
@@ -242,14 +275,11 @@ bool TluSyntaxParser::Walk(const Handlers& handlers)
     for (;;) {
         // Enter the node.
         m_skipChildren = false;
-        bool reverse = false;
-        if (const TNoTerminal* rule = m_rules.Find(node->m_ruleIndex)) {
-            if (handlers.HasEnter(*rule, node->m_ruleIndex)) {
-                m_position = OffsetOf(node->m_startPos);
-                handlers.Enter(*rule, node->m_ruleIndex, node);
-            }
-            reverse = rule->ReverseChildren;
+        if (handlers.HasEnter(node->m_ruleIndex)) {
+            m_position = OffsetOf(node->m_startPos);
+            handlers.Enter(node->m_ruleIndex, node);
         }
+        const bool reverse = handlers.Reverse(node->m_ruleIndex);
         const int count = node->m_nodes.Count();
         int next = reverse ? count - 1 : 0;
         if (m_skipChildren) {
@@ -277,10 +307,9 @@ bool TluSyntaxParser::Walk(const Handlers& handlers)
             }
             TNoTerminalNode* done = step.node;
             pending.pop_back();
-            const TNoTerminal* rule = m_rules.Find(done->m_ruleIndex);
-            if (rule && handlers.HasExit(*rule, done->m_ruleIndex)) {
+            if (handlers.HasExit(done->m_ruleIndex)) {
                 m_position = OffsetOf(done->m_endPos);
-                handlers.Exit(*rule, done->m_ruleIndex, done);
+                handlers.Exit(done->m_ruleIndex, done);
             }
             if (pending.empty()) {
                 return true;

@@ -136,7 +136,7 @@ public:
     // The same walk with plain functions for handlers instead of the rules'
     // OnEnter and OnExit: one slot per rule index (missing or null for none),
     // each called with the context. For a caller that owns all the handlers
-    // and walks large trees.
+    // and walks large trees; the rules' R flags are read when it starts.
     using TWalkHandler = void (*)(void* context, TNoTerminalNode* node);
     struct TWalkHandlers {
         void* Context = nullptr;
