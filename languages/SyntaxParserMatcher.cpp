@@ -100,8 +100,11 @@ void ParseMachine::SkipCommentsAt()
 {
     while (m_pos <= m_length) {
         const CommentDefinition* found = nullptr;
+        const char16_t first = FoldCase(m_text[m_pos - 1]);
         for (const CommentDefinition& definition : m_comments) {
-            if (MatchesAt(definition.open, m_pos)
+            // Most characters that may start a comment start none here: the
+            // first character decides before the whole opening is compared.
+            if (first == definition.open[0].unicode() && MatchesAt(definition.open, m_pos)
                 && (definition.precededBy.isEmpty() || m_pos == 1
                     || definition.precededBy.contains(QChar(m_text[m_pos - 2])))) {
                 found = &definition;
@@ -113,7 +116,11 @@ void ParseMachine::SkipCommentsAt()
         }
         const int start = m_pos;
         int position = m_pos + int(found->open.size());
-        while (position <= m_length && !MatchesAt(found->close, position)) {
+        const bool closed = !found->close.isEmpty();
+        const char16_t closeFirst = closed ? found->close[0].unicode() : u'\0';
+        while (position <= m_length
+               && !(closed ? FoldCase(m_text[position - 1]) == closeFirst && MatchesAt(found->close, position)
+                           : MatchesAt(found->close, position))) {
             ++position;
         }
         // A comment left open runs to the end of the input.
