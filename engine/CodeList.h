@@ -23,7 +23,7 @@ public:
     int Count() const noexcept { return m_count; }
     bool IsEmpty() const noexcept { return m_count == 0; }
     TSimplifiedCode* First() const noexcept { return m_count ? At(0) : nullptr; }
-    TSimplifiedCode* Last() const noexcept { return m_count ? At(m_count - 1) : nullptr; }
+    TSimplifiedCode* Last() const noexcept { return m_last; }
     // The record at an index, or null outside 0 .. Count-1.
     TSimplifiedCode* At(int index) const noexcept
     {
@@ -37,6 +37,9 @@ private:
     static constexpr size_t ChunkMask = (size_t(1) << ChunkBits) - 1;
     std::vector<std::unique_ptr<TSimplifiedCode[]>> m_chunks;
     int m_count = 0;
+    TSimplifiedCode* m_last = nullptr; // the record appended last
+    TSimplifiedCode* m_free = nullptr; // the next unused record of the last chunk
+    TSimplifiedCode* m_chunkEnd = nullptr;
 };
 
 } // namespace velmora
