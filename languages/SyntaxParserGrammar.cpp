@@ -2,6 +2,9 @@
 
 #include "languages/SyntaxParserRules.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace velmora {
 
 namespace {
@@ -544,6 +547,9 @@ void BuildChoiceDispatch(CompiledGrammar& grammar)
             const SequenceGuard& guard = grammar.guards[grammar.alternatives[element.arg + a]];
             // A guard after a blank run looks past the current character:
             // the matcher asks it when the alternative's turn comes.
+            if (guard.valid && guard.leadingSpace) {
+                dispatch.leadingSpace |= std::uint64_t(1) << a;
+            }
             if (!guard.valid || guard.leadingSpace) {
                 continue;
             }
@@ -562,6 +568,16 @@ void BuildChoiceDispatch(CompiledGrammar& grammar)
             }
         }
         if (useful) {
+            const int count = element.count;
+            auto firstRunnable = [count](std::uint64_t skip) {
+                const std::uint64_t runnable = ~skip;
+                return std::uint8_t(runnable ? std::min(int(std::countr_zero(runnable)), count) : count);
+            };
+            for (int c = 0; c <= ChoiceDispatch::OtherChars; ++c) {
+                dispatch.first[c] = firstRunnable(dispatch.rejects[c]);
+                dispatch.firstWithoutRules[c] = firstRunnable(dispatch.rejects[c] & ~dispatch.viaRuleRef);
+            }
+            dispatch.firstRule = grammar.guards[grammar.alternatives[element.arg]].rule;
             element.dispatch = int(grammar.dispatches.size());
             grammar.dispatches.push_back(dispatch);
         }

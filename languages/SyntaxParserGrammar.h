@@ -130,7 +130,14 @@ struct SequenceGuard {
 struct ChoiceDispatch {
     static constexpr int OtherChars = 128;  // the entry for every non-ASCII character
     std::uint64_t rejects[OtherChars + 1] = {};
-    std::uint64_t viaRuleRef = 0;  // alternatives whose guard sits inside a referenced rule
+    std::uint64_t viaRuleRef = 0;    // alternatives whose guard sits inside a referenced rule
+    std::uint64_t leadingSpace = 0;  // alternatives whose guard follows a blank run
+    // The first alternative to run when the choice starts at a character,
+    // with the guards through rules in use and without: the work of the
+    // masks above done once, for the usual first attempt.
+    std::uint8_t first[OtherChars + 1] = {};
+    std::uint8_t firstWithoutRules[OtherChars + 1] = {};
+    std::int32_t firstRule = -1;  // the rule the first alternative's failure is recorded for
 };
 
 struct CompiledGrammar {

@@ -864,17 +864,25 @@ choice_alternative:
     if (e->dispatch >= 0 && m_pos <= m_length && !MayStartComment(c = m_text[m_pos - 1])) {
         const ChoiceDispatch& dispatch = grammar.dispatches[e->dispatch];
         const char16_t folded = FoldCase(c);
-        std::uint64_t skip = dispatch.rejects[folded < ChoiceDispatch::OtherChars ? folded : ChoiceDispatch::OtherChars];
-        if (!m_guardsThroughRules) {
-            skip &= ~dispatch.viaRuleRef;
+        const int entry = folded < ChoiceDispatch::OtherChars ? folded : ChoiceDispatch::OtherChars;
+        int next;
+        if (f->index == 0) {
+            next = m_guardsThroughRules ? dispatch.first[entry] : dispatch.firstWithoutRules[entry];
+        } else {
+            std::uint64_t skip = dispatch.rejects[entry];
+            if (!m_guardsThroughRules) {
+                skip &= ~dispatch.viaRuleRef;
+            }
+            const std::uint64_t untried = ~std::uint64_t(0) << f->index;  // index < count <= 64
+            const std::uint64_t runnable = untried & ~skip;
+            next = runnable ? qMin(int(std::countr_zero(runnable)), int(e->count)) : int(e->count);
         }
-        const std::uint64_t untried = ~std::uint64_t(0) << f->index;  // index < count <= 64
-        const std::uint64_t runnable = untried & ~skip;
-        const int next = runnable ? qMin(int(std::countr_zero(runnable)), int(e->count)) : int(e->count);
         if (next > f->index) {
             // The alternatives passed over fail here with a mismatch; the
             // first of them records the farthest point as its run would.
-            RecordFarthest(grammar.guards[grammar.alternatives[e->arg + f->index]].rule, m_pos, msMismatch);
+            RecordFarthest(f->index == 0 ? dispatch.firstRule
+                                         : grammar.guards[grammar.alternatives[e->arg + f->index]].rule,
+                           m_pos, msMismatch);
             f->failState = msMismatch;
             f->failPosition = f->elementStart;
             f->index = next;
@@ -885,7 +893,7 @@ choice_alternative:
             }
         }
         sequence = grammar.alternatives[e->arg + f->index];
-        if (!grammar.guards[sequence].leadingSpace) {
+        if (!((dispatch.leadingSpace >> f->index) & 1)) {
             goto run_alternative;  // the table has checked its guard
         }
     } else {
