@@ -549,6 +549,7 @@ void ParseMachine::Run(const CompiledGrammar& grammar, const QString& text, TNoT
     int sequence = 0;
     char16_t c = 0;
     bool consumed = false;
+    bool admitted = false;  // a direct alternative's guard was checked by the choice's table
     TNoTerminalNode* node = nullptr;
 
     if (grammar.ruleSequences.empty()) {
@@ -894,7 +895,10 @@ choice_alternative:
         }
         sequence = grammar.alternatives[e->arg + f->index];
         if (!((dispatch.leadingSpace >> f->index) & 1)) {
-            goto run_alternative;  // the table has checked its guard
+            // The table has checked the alternative's guard here, where no
+            // comment starts: a rule it references passes its guard too.
+            admitted = true;
+            goto run_alternative;
         }
     } else {
         sequence = grammar.alternatives[e->arg + f->index];
@@ -903,6 +907,7 @@ choice_alternative:
         success = false;
         goto choice_done;
     }
+    admitted = false;
 run_alternative:
     if (grammar.sequences[sequence].leaf) {
         f->direct = false;
@@ -925,6 +930,7 @@ run_alternative:
 
 rule_reference:
     f->refRule = e->arg;
+    admitted = false;
 reference_rule:
     // The reference of frame f to rule f->refRule: its own element, or the
     // alternative of the choice it runs in the choice's frame.
@@ -937,7 +943,7 @@ reference_rule:
     }
     f->refMark = Mark(f->node, true);
     sequence = grammar.ruleSequences[f->refRule];
-    if (m_guardsThroughRules && (state = QuickFail(sequence, endPos))) {
+    if (m_guardsThroughRules && !admitted && (state = QuickFail(sequence, endPos))) {
         f->refNode = nullptr;
         success = false;
         goto rule_done;
