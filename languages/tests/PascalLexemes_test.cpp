@@ -57,8 +57,9 @@ TEST(PascalLexemes, IntegersFitThirtyTwoBits)
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(ParseDecimalInteger(QStringView(c.text), value), c.result) << QString::fromUtf16(c.text).toStdString();
-        if (c.result == TNumberParse::Ok)
+        if (c.result == TNumberParse::Ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 
@@ -83,8 +84,9 @@ TEST(PascalLexemes, HexDigitsMakeABitPattern)
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(ParseHexInteger(QStringView(c.digits), value), c.result) << QString::fromUtf16(c.digits).toStdString();
-        if (c.result == TNumberParse::Ok)
+        if (c.result == TNumberParse::Ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 
