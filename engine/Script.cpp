@@ -63,15 +63,16 @@ void TluScript::SetSourceText(const QString& text)
     // Split at CR LF, LF or CR by hand: a regular expression costs a tenth of
     // compiling a large unit.
     QStringList lines;
-    const QChar* data = text.constData();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
+    lines.reserve(size / 32 + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i].unicode();
-        if (c != u'\n' && c != u'\r')
+        const char16_t c = data[i];
+        if (c > u'\r' || (c != u'\n' && c != u'\r'))
             continue;
         lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && data[i + 1].unicode() == u'\n')
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
