@@ -190,7 +190,8 @@ private:
     // Run for a script call whose entry is its routine's own inPrepare, with
     // nothing due between instructions: the frame's locals are set up here
     // instead of by a trip through the loop.
-    int RunRoutine(TSimplifiedCode& entry, int argc);
+    // outputBase becomes the register for the call's results.
+    int RunRoutine(TSimplifiedCode& entry, int argc, int outputBase);
     // What inPrepare does: room for the routine's locals, set to Null.
     void AllocateLocals(TSimplifiedCode& entry);
     // Defined (and inlined into the run entries) in VmRunLoop.cpp.

@@ -723,8 +723,8 @@ struct TluFusedOps {
         const int top = vm.m_stackTop;
         if (vm.m_debugChecks || !entry || entry->Handler != PrepareHandler() || top < argc) [[unlikely]]
             return CallThenPush(vm, ins);
-        vm.m_outputBase = int(std::clamp<int64_t>(int64_t(entry->IntArg) + top, 0, VM::StackLimit));
-        const int count = vm.RunRoutine(*entry, argc);
+        const int outputBase = int(std::clamp<int64_t>(int64_t(entry->IntArg) + top, 0, VM::StackLimit));
+        const int count = vm.RunRoutine(*entry, argc, outputBase);
         // The callee's results stay above the stack until inPushOutput reads them.
         vm.m_outputTop = top + count;
         vm.m_stackTop = top - argc;

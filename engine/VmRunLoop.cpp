@@ -136,9 +136,10 @@ struct TluVirtualMachine::RoutineRegisters {
     TSimplifiedCode* currentRoutine;
     TSimplifiedCode* next;
 
-    explicit RoutineRegisters(TluVirtualMachine& machine)
+    // outputBase: the caller's register after the call, where the results are.
+    RoutineRegisters(TluVirtualMachine& machine, int outputBase)
         : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
-          inputBase(machine.m_inputBase), outputBase(machine.m_outputBase), outputTop(machine.m_outputTop),
+          inputBase(machine.m_inputBase), outputBase(outputBase), outputTop(machine.m_outputTop),
           inputIndex(machine.m_inputIndex), currentRoutine(machine.m_currentRoutine), next(machine.m_next)
     {
         ++vm.m_nesting;
@@ -158,11 +159,14 @@ struct TluVirtualMachine::RoutineRegisters {
     }
 };
 
-int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc)
+int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc, int outputBase)
 {
     if (m_nesting >= MaxNestedRuns)
         RaiseTooDeep();
-    RoutineRegisters saved(*this);
+    // The registers are read before any of them is written: reading them
+    // together right after a single one was stored would stall the load.
+    RoutineRegisters saved(*this, outputBase);
+    m_outputBase = outputBase;
     const int base = m_stackTop;
     m_inputBase = base - argc;
     m_inputIndex = 0;
