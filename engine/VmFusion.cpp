@@ -345,6 +345,10 @@ public:
     TSimplifiedCode* fallThrough = nullptr; // the record after the branch
 };
 
+// inPrepare's own handler: a script call whose entry still has it may set up
+// the frame itself.
+const TInstructionHandler kPrepareHandler = MachineHandlerFor(inPrepare);
+
 } // namespace
 
 struct TluFusedOps {
@@ -731,11 +735,7 @@ struct TluFusedOps {
         vm.m_current = &ins;
         AfterCall(vm, ins);
     }
-    static TInstructionHandler PrepareHandler()
-    {
-        static const TInstructionHandler handler = MachineHandlerFor(inPrepare);
-        return handler;
-    }
+    static TInstructionHandler PrepareHandler() { return kPrepareHandler; }
 
     // The part of CallThenPush after the call.
     static void AfterCall(VM& vm, Ins& ins)
@@ -829,7 +829,11 @@ struct TluFusedOps {
             return Plain(vm, ins);
         if (target != source)
             *target = *source;
-        vm.m_next = Skip(ins.Next);
+        Ins* next = Skip(ins.Next);
+        // `Result := x` before the routine's closing push and return: both at once.
+        if (next && next->Handler == &PushAndReturn)
+            return Continue(vm, *next);
+        vm.m_next = next;
     }
 
     // inPushVar i; inPushIdxVar a (one index): the element of a one-dimensional array.
