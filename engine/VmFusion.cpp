@@ -537,6 +537,12 @@ struct TluFusedOps {
                 }
                 vm.m_stackTop = top - stackOperands;
                 *target = std::move(result);
+                // `Result := a + b` before the routine's closing push and return: both at once.
+                Ins* next = Skip(operands.after);
+                if (next && next->Handler == &PushAndReturn)
+                    return Continue(vm, *next);
+                vm.m_next = next;
+                return;
             } else {
                 if (!Arithmetic<O>(x, y, result))
                     return Plain(vm, ins);
