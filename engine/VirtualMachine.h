@@ -207,6 +207,7 @@ private:
     [[noreturn]] void RaiseBudgetExhausted() const;
     bool ShouldWrap(const Exception& e);
     [[noreturn]] void RaiseWrapped(const Exception& e);
+    [[noreturn]] void RethrowOrWrap();
     [[noreturn]] void RaiseTooDeep();
 
     // Protected blocks.

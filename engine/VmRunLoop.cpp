@@ -108,15 +108,8 @@ int TluVirtualMachine::Run(int argc)
     m_frameBase = base;
     try {
         Loop();
-    } catch (const Exception& e) {
-        if (!ShouldWrap(e))
-            throw;
-        RaiseWrapped(e);
-    } catch (const std::bad_alloc&) {
-        const EOutOfMemory e = OutOfMemory();
-        if (!ShouldWrap(e))
-            throw e;
-        RaiseWrapped(e);
+    } catch (...) {
+        RethrowOrWrap();
     }
     return m_stackTop - base;
 }
@@ -176,15 +169,8 @@ int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc, int outputBa
         AllocateLocals(entry);
         m_current = entry.Next;
         Loop();
-    } catch (const Exception& e) {
-        if (!ShouldWrap(e))
-            throw;
-        RaiseWrapped(e);
-    } catch (const std::bad_alloc&) {
-        const EOutOfMemory e = OutOfMemory();
-        if (!ShouldWrap(e))
-            throw e;
-        RaiseWrapped(e);
+    } catch (...) {
+        RethrowOrWrap();
     }
     return m_stackTop - base;
 }
@@ -235,15 +221,8 @@ void TluVirtualMachine::RunPart(TSimplifiedCode* first, TSimplifiedCode* stop, i
                 DebugChecks();
             ins = m_next;
         }
-    } catch (const Exception& e) {
-        if (!ShouldWrap(e))
-            throw;
-        RaiseWrapped(e);
-    } catch (const std::bad_alloc&) {
-        const EOutOfMemory e = OutOfMemory();
-        if (!ShouldWrap(e))
-            throw e;
-        RaiseWrapped(e);
+    } catch (...) {
+        RethrowOrWrap();
     }
     m_next = ins;
 }
@@ -314,6 +293,26 @@ bool TluVirtualMachine::ShouldWrap(const Exception& e)
         return false;
     SetLastException(e);
     return !dynamic_cast<const EluScripterRuntime*>(&e) && !dynamic_cast<const EAbort*>(&e);
+}
+
+// In a run loop's catch block: an error that a try-except part may catch, or
+// one already reported, travels on; any other becomes the runtime error with
+// the instruction dump. Whatever is neither an Exception nor a failed
+// allocation travels on unchanged.
+void TluVirtualMachine::RethrowOrWrap()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        if (!ShouldWrap(e))
+            throw;
+        RaiseWrapped(e);
+    } catch (const std::bad_alloc&) {
+        const EOutOfMemory e = OutOfMemory();
+        if (!ShouldWrap(e))
+            throw e;
+        RaiseWrapped(e);
+    }
 }
 
 void TluVirtualMachine::RaiseWrapped(const Exception& e)
