@@ -142,6 +142,25 @@ TEST(EngineAllocations, LimitsAllocateNothingPerInstruction)
     EXPECT_LT(f.vm().StepsLeft(), f.vm().MaxSteps()); // the budget was counted
 }
 
+// i := 0; while i < n do begin <body>; i := 1 + i end, with the locals i and n.
+void EmitCountedLoop(Emitter& e, const std::function<void()>& body)
+{
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    body();
+    e.PushInt(1);
+    e.PushVar(QStringLiteral("i"));
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("i"));
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+}
+
 // Make: returns a four-element array. Fill(n): arr := Make(); then n element
 // stores arr[i mod 4] := i. The returned array reaches arr without a second
 // reference, so no store copies it.
@@ -158,24 +177,13 @@ void EmitFill(Emitter& e)
     e.Call(QStringLiteral("Make"), 0);
     e.Op(inPushOutput, 0);
     e.Store(QStringLiteral("arr"));
-    e.PushInt(0);
-    e.Store(QStringLiteral("i"));
-    e.s.DefineLabel(QStringLiteral("Head"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("n"));
-    e.Op(inOperLess);
-    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushInt(4);
-    e.Op(inOperMod);
-    e.Op(inStoreIdxVar, arr).ByteArg = 1;
-    e.PushInt(1);
-    e.PushVar(QStringLiteral("i"));
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("i"));
-    e.Jump(inJump, QStringLiteral("Head"));
-    e.s.DefineLabel(QStringLiteral("Done"));
+    EmitCountedLoop(e, [&] {
+        e.PushVar(QStringLiteral("i"));
+        e.PushVar(QStringLiteral("i"));
+        e.PushInt(4);
+        e.Op(inOperMod);
+        e.Op(inStoreIdxVar, arr).ByteArg = 1;
+    });
     e.PushVar(QStringLiteral("arr"));
     e.End();
 }
@@ -202,42 +210,31 @@ void EmitMark(Emitter& e)
     e.Begin(QStringLiteral("Mark"), {QStringLiteral("n"), QStringLiteral("arr")},
             {QStringLiteral("i"), QStringLiteral("k")});
     const int arr = e.s.FindVariable(QStringLiteral("arr"))->VariableIndex();
-    e.PushInt(0);
-    e.Store(QStringLiteral("i"));
-    e.s.DefineLabel(QStringLiteral("Head"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("n"));
-    e.Op(inOperLess);
-    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushInt(4);
-    e.Op(inOperMod);
-    e.Store(QStringLiteral("k"));
-    e.PushConst(0); // True
-    e.PushVar(QStringLiteral("k"));
-    e.Op(inStoreIdxVar, arr).ByteArg = 1;
-    e.PushDouble(2.5);
-    e.PushVar(QStringLiteral("i"));
-    e.PushInt(1);
-    e.Op(inOperAdd);
-    e.PushInt(4);
-    e.Op(inOperMod);
-    e.Op(inStoreIdxVar, arr).ByteArg = 1;
-    e.PushVar(QStringLiteral("k"));
-    e.Op(inPushIdxVar, arr).ByteArg = 1;
-    e.PushVar(QStringLiteral("k"));
-    e.PushInt(1);
-    e.Op(inOperAdd);
-    e.PushInt(4);
-    e.Op(inOperMod);
-    e.Op(inPushIdxVar, arr).ByteArg = 1;
-    e.Op(inDrop2);
-    e.PushInt(1);
-    e.PushVar(QStringLiteral("i"));
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("i"));
-    e.Jump(inJump, QStringLiteral("Head"));
-    e.s.DefineLabel(QStringLiteral("Done"));
+    EmitCountedLoop(e, [&] {
+        e.PushVar(QStringLiteral("i"));
+        e.PushInt(4);
+        e.Op(inOperMod);
+        e.Store(QStringLiteral("k"));
+        e.PushConst(0); // True
+        e.PushVar(QStringLiteral("k"));
+        e.Op(inStoreIdxVar, arr).ByteArg = 1;
+        e.PushDouble(2.5);
+        e.PushVar(QStringLiteral("i"));
+        e.PushInt(1);
+        e.Op(inOperAdd);
+        e.PushInt(4);
+        e.Op(inOperMod);
+        e.Op(inStoreIdxVar, arr).ByteArg = 1;
+        e.PushVar(QStringLiteral("k"));
+        e.Op(inPushIdxVar, arr).ByteArg = 1;
+        e.PushVar(QStringLiteral("k"));
+        e.PushInt(1);
+        e.Op(inOperAdd);
+        e.PushInt(4);
+        e.Op(inOperMod);
+        e.Op(inPushIdxVar, arr).ByteArg = 1;
+        e.Op(inDrop2);
+    });
     e.PushVar(QStringLiteral("arr"));
     e.End();
 }
@@ -271,23 +268,12 @@ void EmitAppend(Emitter& e)
     e.Begin(QStringLiteral("Append"), {QStringLiteral("n")}, {QStringLiteral("i"), QStringLiteral("s")});
     e.PushString(QString());
     e.Store(QStringLiteral("s"));
-    e.PushInt(0);
-    e.Store(QStringLiteral("i"));
-    e.s.DefineLabel(QStringLiteral("Head"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("n"));
-    e.Op(inOperLess);
-    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("s"));
-    e.PushString(QStringLiteral("x"));
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("s"));
-    e.PushInt(1);
-    e.PushVar(QStringLiteral("i"));
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("i"));
-    e.Jump(inJump, QStringLiteral("Head"));
-    e.s.DefineLabel(QStringLiteral("Done"));
+    EmitCountedLoop(e, [&] {
+        e.PushVar(QStringLiteral("s"));
+        e.PushString(QStringLiteral("x"));
+        e.Op(inOperAdd);
+        e.Store(QStringLiteral("s"));
+    });
     e.PushVar(QStringLiteral("s"));
     e.End();
 }
