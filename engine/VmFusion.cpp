@@ -1175,7 +1175,6 @@ bool IsComparisonOpcode(uint8_t opcode)
     return opcode >= inOperNE && opcode <= inOperLess;
 }
 
-// The binary handler for the sequence that starts at ins, or null.
 // The operands of the binary sequence BinaryHandler fused at ins, read from
 // its records; returns the sequence's last record.
 const Ins* ReadBinaryPlan(Ins& ins, BinaryOperands& operands)
@@ -1204,6 +1203,7 @@ const Ins* ReadBinaryPlan(Ins& ins, BinaryOperands& operands)
     return last;
 }
 
+// The binary handler for the sequence that starts at ins, or null.
 TInstructionHandler BinaryHandler(Ins& ins, const Regions& regions)
 {
     Src left = Src::Stack;
@@ -1487,8 +1487,6 @@ void PrepareConstants(Ins* first)
     }
 }
 
-} // namespace
-
 // The plan of a counted loop's step and test that starts at step (an
 // inPushInteger the link step gives StepAndCompare).
 TluLoopStep* LoopStepPlan(const Ins& step)
@@ -1516,6 +1514,8 @@ bool IsPureCall(const Ins& ins)
     return ins.Inst == inCallProc && ins.HostLink && ins.HostLink->Pure && ins.ByteArg >= 1 &&
            ins.ByteArg != 255 && ins.IntArg2 == 0 && ins.Handler == BoundHostCallHandler();
 }
+
+} // namespace
 
 void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
 {

@@ -19,7 +19,7 @@ QString Hex(int64_t value)
     return QString::number(uint32_t(value), 16).toUpper();
 }
 
-[[gnu::noinline]] void SetNull(Variant* cells, int count)
+[[gnu::noinline]] void SetCellsNull(Variant* cells, int count)
 {
     for (int i = 0; i < count; ++i)
         cells[i].SetNull();
@@ -189,11 +189,10 @@ void TluVirtualMachine::AllocateLocals(TSimplifiedCode& entry)
     // overwritten in place, and only a managed one takes the slow path.
     for (int i = 0; i < count; ++i) {
         if (!Variant::IsPlainKind(locals[i].Type())) [[unlikely]]
-            return SetNull(locals + i, count - i);
+            return SetCellsNull(locals + i, count - i);
         locals[i].SetNull();
     }
 }
-
 
 // Runs instructions from first while they lie within the index range [lo, hi):
 // a protected part or a handler part of a try block. Whatever takes control out
