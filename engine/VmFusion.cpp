@@ -890,6 +890,9 @@ struct TluFusedOps {
         return op(stack[depth - 1], b);
     }
 
+    // Checked: some record after the first starts a source row, so its
+    // opcode is compared with the one the link step saw.
+    template <bool Checked>
     static void Expression(VM& vm, Ins& ins)
     {
         const auto* program = static_cast<const TluExprProgram*>(ins.Constant.RawInterface());
@@ -898,8 +901,10 @@ struct TluFusedOps {
         XValue stack[TluExprProgram::kMaxDepth];
         int depth = 0;
         for (const XStep& step : program->steps) {
-            if (step.check && step.source->Inst != step.opcode) [[unlikely]]
-                return Plain(vm, ins);
+            if constexpr (Checked) {
+                if (step.check && step.source->Inst != step.opcode) [[unlikely]]
+                    return Plain(vm, ins);
+            }
             switch (step.op) {
             case XOp::Local:
                 if (!LoadNumber(vm, step.arg, stack[depth]))
@@ -1559,7 +1564,9 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
             continue;
         if (TluExprProgram* program = BuildExpression(*ins, regions, rows, kLongerThanBinary)) {
             ins->Constant = Variant::FromUnknown(program);
-            ins->Handler = Ops::Expression;
+            const bool patchable = std::any_of(program->steps.begin(), program->steps.end(),
+                                               [](const XStep& step) { return step.check; });
+            ins->Handler = patchable ? Ops::Expression<true> : Ops::Expression<false>;
         }
     }
     for (Ins* ins = first; ins; ins = ins->Next) {
