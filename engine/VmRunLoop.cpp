@@ -32,10 +32,8 @@ EOutOfMemory OutOfMemory()
 
 } // namespace
 
-// The registers a script routine's activation changes, saved on entry and
-// put back on every exit. outputBase is the caller's register after the
-// call: where the routine's results are.
-struct TluVirtualMachine::RoutineRegisters {
+// The registers one activation saves on entry and puts back on every exit.
+struct TluVirtualMachine::SavedRegisters {
     TluVirtualMachine& vm;
     int stackTop;
     int frameBase;
@@ -43,17 +41,24 @@ struct TluVirtualMachine::RoutineRegisters {
     int outputBase;
     int outputTop;
     int inputIndex;
+    int argBase;
+    int indexBase;
     TSimplifiedCode* currentRoutine;
     TSimplifiedCode* next;
+    // A host wrapper that runs script code reads its target afterwards.
+    int32_t currentObject;
+    TluClass* currentClass;
 
-    RoutineRegisters(TluVirtualMachine& machine, int outputBase)
+    explicit SavedRegisters(TluVirtualMachine& machine)
         : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
-          inputBase(machine.m_inputBase), outputBase(outputBase), outputTop(machine.m_outputTop),
-          inputIndex(machine.m_inputIndex), currentRoutine(machine.m_currentRoutine), next(machine.m_next)
+          inputBase(machine.m_inputBase), outputBase(machine.m_outputBase), outputTop(machine.m_outputTop),
+          inputIndex(machine.m_inputIndex), argBase(machine.m_argBase), indexBase(machine.m_indexBase),
+          currentRoutine(machine.m_currentRoutine), next(machine.m_next),
+          currentObject(machine.m_currentObject), currentClass(machine.m_currentClass)
     {
         ++vm.m_nesting;
     }
-    ~RoutineRegisters()
+    ~SavedRegisters()
     {
         // Halting keeps NextInstruction cleared so every enclosing loop ends too.
         if (!vm.m_halting)
@@ -64,34 +69,12 @@ struct TluVirtualMachine::RoutineRegisters {
         vm.m_outputBase = outputBase;
         vm.m_outputTop = outputTop;
         vm.m_inputIndex = inputIndex;
-        vm.m_currentRoutine = currentRoutine;
-        --vm.m_nesting;
-    }
-};
-
-// Every register of an activation. A script call made between instructions
-// (RunRoutine) finds no host call in progress and saves only the routine's
-// registers; a run entered from anywhere else (an execution entry, a host
-// wrapper running script code, a call through the general path) also keeps
-// the host-call registers: a wrapper reads its target afterwards.
-struct TluVirtualMachine::SavedRegisters : RoutineRegisters {
-    int argBase;
-    int indexBase;
-    int32_t currentObject;
-    TluClass* currentClass;
-
-    explicit SavedRegisters(TluVirtualMachine& machine)
-        : RoutineRegisters(machine, machine.m_outputBase), argBase(machine.m_argBase),
-          indexBase(machine.m_indexBase), currentObject(machine.m_currentObject),
-          currentClass(machine.m_currentClass)
-    {
-    }
-    ~SavedRegisters()
-    {
         vm.m_argBase = argBase;
         vm.m_indexBase = indexBase;
+        vm.m_currentRoutine = currentRoutine;
         vm.m_currentObject = currentObject;
         vm.m_currentClass = currentClass;
+        --vm.m_nesting;
     }
 };
 
@@ -130,6 +113,44 @@ int TluVirtualMachine::Run(int argc)
     }
     return m_stackTop - base;
 }
+
+// The registers a script routine's activation changes. Unlike Run, a call
+// between instructions finds no host call in progress, so the host-call
+// registers (argument and index bases, current object and class) are not
+// live across it.
+struct TluVirtualMachine::RoutineRegisters {
+    TluVirtualMachine& vm;
+    int stackTop;
+    int frameBase;
+    int inputBase;
+    int outputBase;
+    int outputTop;
+    int inputIndex;
+    TSimplifiedCode* currentRoutine;
+    TSimplifiedCode* next;
+
+    // outputBase: the caller's register after the call, where the results are.
+    RoutineRegisters(TluVirtualMachine& machine, int outputBase)
+        : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
+          inputBase(machine.m_inputBase), outputBase(outputBase), outputTop(machine.m_outputTop),
+          inputIndex(machine.m_inputIndex), currentRoutine(machine.m_currentRoutine), next(machine.m_next)
+    {
+        ++vm.m_nesting;
+    }
+    ~RoutineRegisters()
+    {
+        if (!vm.m_halting)
+            vm.m_next = next;
+        vm.m_stackTop = stackTop;
+        vm.m_frameBase = frameBase;
+        vm.m_inputBase = inputBase;
+        vm.m_outputBase = outputBase;
+        vm.m_outputTop = outputTop;
+        vm.m_inputIndex = inputIndex;
+        vm.m_currentRoutine = currentRoutine;
+        --vm.m_nesting;
+    }
+};
 
 int TluVirtualMachine::RunRoutine(TSimplifiedCode& entry, int argc, int outputBase)
 {
