@@ -7,27 +7,6 @@
 namespace velmora::test {
 namespace {
 
-// Count(n): i := 0; while i < n do i := i + 1  (8 instructions per iteration)
-void EmitCountingLoop(Emitter& e)
-{
-    e.Begin(QStringLiteral("Count"), {QStringLiteral("n")}, {QStringLiteral("i")});
-    e.PushInt(0);
-    e.Store(QStringLiteral("i"));
-    e.s.DefineLabel(QStringLiteral("Head"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("n"));
-    e.Op(inOperLess);
-    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushInt(1);
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("i"));
-    e.Jump(inJump, QStringLiteral("Head"));
-    e.s.DefineLabel(QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.End();
-}
-
 // Calls(n): i := 0; while i < n do i := Inc(i)
 void EmitCallLoop(Emitter& e)
 {
@@ -128,7 +107,7 @@ void RunRoutine(benchmark::State& state, void (*emitCode)(Emitter&), const char*
 
 void BM_DispatchCountingLoop(benchmark::State& state)
 {
-    RunRoutine(state, EmitCountingLoop, "Count", 8);
+    RunRoutine(state, EmitCountRoutine, "Count", 8);
 }
 BENCHMARK(BM_DispatchCountingLoop)->Arg(100000);
 

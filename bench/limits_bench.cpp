@@ -10,33 +10,12 @@
 namespace velmora::test {
 namespace {
 
-// Count(n): i := 0; while i < n do i := i + 1
-void EmitCount(Emitter& e)
-{
-    e.Begin(QStringLiteral("Count"), {QStringLiteral("n")}, {QStringLiteral("i")});
-    e.PushInt(0);
-    e.Store(QStringLiteral("i"));
-    e.s.DefineLabel(QStringLiteral("Head"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushVar(QStringLiteral("n"));
-    e.Op(inOperLess);
-    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.PushInt(1);
-    e.Op(inOperAdd);
-    e.Store(QStringLiteral("i"));
-    e.Jump(inJump, QStringLiteral("Head"));
-    e.s.DefineLabel(QStringLiteral("Done"));
-    e.PushVar(QStringLiteral("i"));
-    e.End();
-}
-
 enum Limits { kNone, kSteps, kMemory, kBoth };
 
 void BM_CountingLoopLimits(benchmark::State& state)
 {
     const auto limits = Limits(state.range(0));
-    ScriptFixture f(EmitCount);
+    ScriptFixture f(EmitCountRoutine);
     if (limits == kSteps || limits == kBoth)
         f.vm().SetMaxSteps(int64_t(1) << 40);
     if (limits == kMemory || limits == kBoth)

@@ -142,6 +142,28 @@ private:
     TSimplifiedCode* m_prepare = nullptr;
 };
 
+// Count(n): i := 0; while i < n do i := i + 1; the result is i. Eight
+// instructions per iteration; the micro benchmarks time the machine on it.
+inline void EmitCountRoutine(Emitter& e)
+{
+    e.Begin(QStringLiteral("Count"), {QStringLiteral("n")}, {QStringLiteral("i")});
+    e.PushInt(0);
+    e.Store(QStringLiteral("i"));
+    e.s.DefineLabel(QStringLiteral("Head"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushVar(QStringLiteral("n"));
+    e.Op(inOperLess);
+    e.Jump(inJumpIfFalse, QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("i"));
+    e.PushInt(1);
+    e.Op(inOperAdd);
+    e.Store(QStringLiteral("i"));
+    e.Jump(inJump, QStringLiteral("Head"));
+    e.s.DefineLabel(QStringLiteral("Done"));
+    e.PushVar(QStringLiteral("i"));
+    e.End();
+}
+
 // A script whose code is emitted by the given function on compile.
 struct ScriptFixture {
     explicit ScriptFixture(std::function<void(Emitter&)> emitCode, TluScriptOwner* owner = nullptr) : script(owner)
