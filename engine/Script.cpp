@@ -31,6 +31,12 @@ void TluScript::SetDefaultInstances(std::unique_ptr<TluObjects> objects)
     m_defaultInstances = std::move(objects);
 }
 
+void TluScript::SetFormDeclaration(const QString& className, const QString& fileName)
+{
+    m_formClassName = className;
+    m_formFileName = fileName;
+}
+
 void TluScript::SetCompiler(std::unique_ptr<TluLanguageCompiler> compiler)
 {
     m_compiler = std::move(compiler);
@@ -233,6 +239,9 @@ void TluScript::Clear()
     ClearStacks();
     m_code.Clear();
     m_routine = nullptr;
+    m_usedUnits.clear();
+    m_formClassName.clear();
+    m_formFileName.clear();
     m_compiled = false;
     m_parsed = false;
     m_linked = false;

@@ -31,6 +31,14 @@ struct TluMemberRef {
     QString ClassName;
 };
 
+// A library or unit the script uses.
+struct TluUsedUnit {
+    QString Name;
+    bool IsUses = true;       // `uses` (false: `imports`)
+    bool ScriptBased = false; // a library made from a script unit
+    int SourcePos = 0;        // where the name stands in the source
+};
+
 // Kinds of a member reference code.
 enum TluMemberKind { mkPropertyRead = 1, mkPropertyWrite = 2, mkMethodCall = 3 };
 
@@ -90,6 +98,20 @@ public:
     // The script's own default instances; the class registry makes them on first use.
     TluObjects* DefaultInstances() const noexcept { return m_defaultInstances.get(); }
     void SetDefaultInstances(std::unique_ptr<TluObjects> objects);
+
+    // --- What a compile records for the scripter and the IDE ---
+    // The units of the last compile, in source order.
+    const std::vector<TluUsedUnit>& UsedUnits() const noexcept { return m_usedUnits; }
+    void AddUsedUnit(const TluUsedUnit& unit) { m_usedUnits.push_back(unit); }
+    // The form declared by a FORM directive in the last compile; empty when none.
+    const QString& FormClassName() const noexcept { return m_formClassName; }
+    const QString& FormFileName() const noexcept { return m_formFileName; }
+    void SetFormDeclaration(const QString& className, const QString& fileName);
+
+    // --- Source edits made on the user's behalf ---
+    // Raised while an edit of the source text runs (see TluScriptEditScope);
+    // while it is not zero, clearing the script keeps its event bindings.
+    int EditCount() const noexcept { return m_editCount; }
 
     // --- Emitting operations ---
     TSimplifiedCode& AppendInstruction(TInstruction inst);
@@ -169,6 +191,24 @@ private:
     bool m_clearing = false;
     QString m_unitName;
     std::unique_ptr<TluObjects> m_defaultInstances;
+    std::vector<TluUsedUnit> m_usedUnits;
+    QString m_formClassName;
+    QString m_formFileName;
+    int m_editCount = 0;
+    friend class TluScriptEditScope;
+};
+
+// Raises a script's edit counter for its lifetime, so the counter drops back
+// even when the edit throws.
+class TluScriptEditScope {
+public:
+    explicit TluScriptEditScope(TluScript& script) noexcept : m_script(script) { ++m_script.m_editCount; }
+    ~TluScriptEditScope() { --m_script.m_editCount; }
+    TluScriptEditScope(const TluScriptEditScope&) = delete;
+    TluScriptEditScope& operator=(const TluScriptEditScope&) = delete;
+
+private:
+    TluScript& m_script;
 };
 
 } // namespace velmora

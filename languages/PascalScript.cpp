@@ -22,12 +22,6 @@ TluCompilerHost& TluPascalScript::CompilerHost() const
     return DefaultCompilerHost();
 }
 
-void TluPascalScript::SetFormDeclaration(const QString& className, const QString& fileName)
-{
-    m_formClassName = className;
-    m_formFileName = fileName;
-}
-
 QString TluPascalScript::WatchExpressionTemplate()
 {
     return QStringLiteral("procedure ____Dummy; begin end;\r\nvar %s;\r\nbegin\r\n  %s := %s;\r\nend;");
@@ -44,14 +38,6 @@ QString TluPascalScript::WatchExpressionSource(const QString& variable, const QS
         from = at + part.size();
     }
     return text;
-}
-
-void TluPascalScript::Clear()
-{
-    TluScript::Clear();
-    m_usedUnits.clear();
-    m_formClassName.clear();
-    m_formFileName.clear();
 }
 
 } // namespace velmora

@@ -489,6 +489,38 @@ TEST(ScriptLifecycle, CompileRecordsSizeAndUnitAndClearEmptiesEverything)
     EXPECT_EQ(f.script.MachineCount(), 1);
 }
 
+TEST(ScriptLifecycle, ClearForgetsUsedUnitsAndTheFormDeclaration)
+{
+    TluScript script;
+    script.AddUsedUnit(TluUsedUnit{QStringLiteral("Forms"), true, false, 5});
+    script.SetFormDeclaration(QStringLiteral("TForm1"), QStringLiteral("Unit1.sfm"));
+    ASSERT_EQ(script.UsedUnits().size(), 1u);
+    EXPECT_EQ(script.FormClassName(), QStringLiteral("TForm1"));
+    script.Clear();
+    EXPECT_TRUE(script.UsedUnits().empty());
+    EXPECT_TRUE(script.FormClassName().isEmpty());
+    EXPECT_TRUE(script.FormFileName().isEmpty());
+}
+
+TEST(ScriptLifecycle, EditScopesNestAndDropTheCounterWhenAnEditThrows)
+{
+    TluScript script;
+    EXPECT_EQ(script.EditCount(), 0);
+    {
+        TluScriptEditScope outer(script);
+        TluScriptEditScope inner(script);
+        EXPECT_EQ(script.EditCount(), 2);
+    }
+    EXPECT_EQ(script.EditCount(), 0);
+    try {
+        TluScriptEditScope edit(script);
+        script.Compile(); // no language attached: throws inside the edit
+        FAIL();
+    } catch (const EluInternalError&) {
+    }
+    EXPECT_EQ(script.EditCount(), 0);
+}
+
 TEST(ScriptLifecycle, WithoutALanguageCompilingIsAnInternalError)
 {
     TluScript script;
