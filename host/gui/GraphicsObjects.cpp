@@ -33,7 +33,7 @@ void TFont::Publish()
     RegisterProperty<TFont>("Charset", &TFont::Charset, &TFont::SetCharset).Type(TypeInfoTFontCharset());
     RegisterProperty<TFont>("Color", &TFont::Color, &TFont::SetColor).Type(TypeInfoTColor());
     RegisterProperty<TFont>("Height", &TFont::Height, &TFont::SetHeight);
-    RegisterProperty<TFont>("Name", &TFont::Name, &TFont::SetName);
+    RegisterProperty<TFont>("Name", &TFont::Name, &TFont::SetName).Type(TypeInfoTFontName());
     RegisterProperty<TFont>("Pitch", &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
     // Height carries the size in streams.
     RegisterProperty<TFont>("Size", &TFont::Size, &TFont::SetSize).Stored(false);

@@ -27,6 +27,12 @@ const TOrdinalTypeInfo* TypeInfoTFontCharset()
     return &info;
 }
 
+const TTypeInfo* TypeInfoTFontName()
+{
+    static const TTypeInfo info(tkUString, QStringLiteral("TFontName"));
+    return &info;
+}
+
 namespace {
 
 struct SystemColor {

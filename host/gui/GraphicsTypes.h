@@ -102,6 +102,9 @@ constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SYMBOL_CHARSET = 2;
 constexpr TFontCharset OEM_CHARSET = 255;
 const TOrdinalTypeInfo* TypeInfoTFontCharset();
+// Font family names: a string type of its own so the inspector offers the
+// installed families for TFont.Name.
+const TTypeInfo* TypeInfoTFontName();
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 VELMORA_DECLARE_ENUM(TFontStyle)
