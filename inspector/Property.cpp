@@ -77,6 +77,22 @@ TPropertyList* TProperty::Properties()
     return m_children.get();
 }
 
+bool TProperty::IsWritable() const
+{
+    switch (m_kind) {
+    case TPropertyNodeKind::Custom: return m_custom && m_custom->setter;
+    case TPropertyNodeKind::SetElement:
+    case TPropertyNodeKind::VariantType: return Parent() && Parent()->IsWritable();
+    case TPropertyNodeKind::Published: break;
+    }
+    if (!m_info || !m_info->IsWritable())
+        return false;
+    if (TypeKind() != tkClass)
+        return true;
+    const TClassTypeInfo* classType = m_type->AsClass();
+    return classType && classType->ClassType() && classType->ClassType()->InheritsFrom(TComponent::StaticClass());
+}
+
 QString TProperty::Name() const
 {
     switch (m_kind) {

@@ -86,6 +86,11 @@ class TProperty : public TObject {
     // The children; an object property's list follows the object the
     // property holds now.
     TPropertyList* Properties();
+    // The children as they are, without following the held object (for views
+    // that must not see the tree change while they walk it).
+    TPropertyList* Children() const noexcept { return m_children.get(); }
+    // True when SetValue can change the value at all.
+    bool IsWritable() const;
 
     // Typed access. A kind that does not suit the accessor reads as 0 or
     // empty and ignores writes; writes to a destroyed instance raise.
