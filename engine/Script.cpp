@@ -268,4 +268,25 @@ void TluScript::ResolveSourcePositions(bool compileIfNeeded)
     m_positionsResolved = true;
 }
 
+// --- Debugging ---
+
+QString TluScript::WatchExpressionSource(const QString&, const QString&) const
+{
+    return QString();
+}
+
+QString TluScript::FillWatchTemplate(const QString& text, const QString& variable, const QString& expression)
+{
+    QString filled = text;
+    qsizetype from = 0;
+    for (const QString& part : {variable, variable, expression}) {
+        const qsizetype at = filled.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        filled.replace(at, 2, part);
+        from = at + part.size();
+    }
+    return filled;
+}
+
 } // namespace velmora

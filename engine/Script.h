@@ -158,6 +158,17 @@ public:
     virtual void Clear();
     void ResolveSourcePositions(bool compileIfNeeded);
 
+    // --- Debugging ---
+    // The source the debugger compiles to evaluate a watch in this script's
+    // language: a variable is declared and assigned the expression. Empty for
+    // a script without a language.
+    virtual QString WatchExpressionSource(const QString& variable, const QString& expression) const;
+
+protected:
+    // Fills the three "%s" of a watch template in order (variable, variable,
+    // expression); a part holding "%s" is copied as it is.
+    static QString FillWatchTemplate(const QString& text, const QString& variable, const QString& expression);
+
 private:
     friend class TluVirtualMachine;
     void RunCompile(bool laxMode);

@@ -27,17 +27,9 @@ QString TluPascalScript::WatchExpressionTemplate()
     return QStringLiteral("procedure ____Dummy; begin end;\r\nvar %s;\r\nbegin\r\n  %s := %s;\r\nend;");
 }
 
-QString TluPascalScript::WatchExpressionSource(const QString& variable, const QString& expression)
+QString TluPascalScript::WatchExpressionSource(const QString& variable, const QString& expression) const
 {
-    // Filled in order after each inserted part, so a part holding "%s" is copied as it is.
-    QString text = WatchExpressionTemplate();
-    qsizetype from = 0;
-    for (const QString& part : {variable, variable, expression}) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-        text.replace(at, 2, part);
-        from = at + part.size();
-    }
-    return text;
+    return FillWatchTemplate(WatchExpressionTemplate(), variable, expression);
 }
 
 } // namespace velmora

@@ -26,7 +26,7 @@ public:
     // The source the debugger compiles to evaluate a watch: a variable is
     // declared and assigned the expression.
     static QString WatchExpressionTemplate();
-    static QString WatchExpressionSource(const QString& variable, const QString& expression);
+    QString WatchExpressionSource(const QString& variable, const QString& expression) const override;
 
 private:
     TluCompilerHost* m_host = nullptr;

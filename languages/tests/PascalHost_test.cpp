@@ -260,10 +260,11 @@ TEST(PascalHostHooks, InfoOnlyCompileListsRoutinesDespiteErrors)
 
 TEST(PascalHostHooks, WatchSourceFillsTheTemplateInOrder)
 {
-    EXPECT_EQ(TluPascalScript::WatchExpressionSource(QStringLiteral("_w_"), QStringLiteral("a + '%s'")),
-              QStringLiteral("procedure ____Dummy; begin end;\r\nvar _w_;\r\nbegin\r\n  _w_ := a + '%s';\r\nend;"));
     PascalFixture fixture;
-    EXPECT_EQ(fixture.Run(TluPascalScript::WatchExpressionSource(QStringLiteral("w"), QStringLiteral("2 + 3")) +
+    const TluScript& script = fixture.script;
+    EXPECT_EQ(script.WatchExpressionSource(QStringLiteral("_w_"), QStringLiteral("a + '%s'")),
+              QStringLiteral("procedure ____Dummy; begin end;\r\nvar _w_;\r\nbegin\r\n  _w_ := a + '%s';\r\nend;"));
+    EXPECT_EQ(fixture.Run(script.WatchExpressionSource(QStringLiteral("w"), QStringLiteral("2 + 3")) +
                           QStringLiteral("\r\n")),
               QString());
 }
