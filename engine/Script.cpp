@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 
+#include "engine/Breaks.h"
 #include "engine/EngineErrors.h"
 #include "engine/LanguageCompiler.h"
 #include "engine/Objects.h"
@@ -11,7 +12,8 @@
 
 namespace velmora {
 
-TluScript::TluScript(TluScriptOwner* owner) : m_owner(owner ? owner : &DefaultScriptOwner())
+TluScript::TluScript(TluScriptOwner* owner)
+    : m_owner(owner ? owner : &DefaultScriptOwner()), m_breaks(std::make_unique<TluScriptBreaks>(*this))
 {
     m_info.SetScript(this);
     m_machines.push_back(std::make_unique<TluVirtualMachine>(*this));
@@ -210,8 +212,10 @@ void TluScript::RunCompile(bool laxMode)
     m_parsed = true;
     m_info.CodeSize = LastIndex() + 1;
     m_info.UnitName = m_unitName;
-    if (m_compiled)
+    if (m_compiled) {
+        ++m_compileGeneration;
         m_owner->CompileFinished(*this);
+    }
 }
 
 void TluScript::Clear()
@@ -246,6 +250,7 @@ void TluScript::Clear()
     m_parsed = false;
     m_linked = false;
     m_positionsResolved = false;
+    m_breakIndexValid = false;
 }
 
 void TluScript::ResolveSourcePositions(bool compileIfNeeded)
@@ -266,6 +271,8 @@ void TluScript::ResolveSourcePositions(bool compileIfNeeded)
         ins->SourcePos = int32_t(packed);
     }
     m_positionsResolved = true;
+    m_breakIndexValid = false;
+    m_breaks->RefreshBreaks();
 }
 
 // --- Debugging ---
@@ -273,6 +280,11 @@ void TluScript::ResolveSourcePositions(bool compileIfNeeded)
 QString TluScript::WatchExpressionSource(const QString&, const QString&) const
 {
     return QString();
+}
+
+QString TluScript::StatementsSource(const QString& statements) const
+{
+    return statements;
 }
 
 QString TluScript::FillWatchTemplate(const QString& text, const QString& variable, const QString& expression)

@@ -19,6 +19,7 @@
 namespace velmora {
 
 class TluLanguageCompiler;
+class TluScriptBreaks;
 class TluObjects;
 class TluScriptOwner;
 class TluVirtualMachine;
@@ -56,6 +57,7 @@ public:
 
     TluVirtualMachine& CurrentMachine() const noexcept { return *m_currentMachine; }
     int MachineCount() const noexcept { return int(m_machines.size()); }
+    TluVirtualMachine& Machine(int index) const { return *m_machines[size_t(index)]; }
 
     // --- Source ---
     const QStringList& SourceLines() const noexcept { return m_lines; }
@@ -163,6 +165,20 @@ public:
     // language: a variable is declared and assigned the expression. Empty for
     // a script without a language.
     virtual QString WatchExpressionSource(const QString& variable, const QString& expression) const;
+    // The source Interpret compiles to run statements: the statements as a
+    // main block of this script's language.
+    virtual QString StatementsSource(const QString& statements) const;
+    // Counts successful compiles: a watch prepared against one is stale after the next.
+    int CompileGeneration() const noexcept { return m_compileGeneration; }
+    // The breaks the user marked; installed whenever the positions are resolved.
+    TluScriptBreaks& Breaks() const noexcept { return *m_breaks; }
+    // Rows (1-based, ascending) where a break patches a record: the first
+    // record of the row outside the global initialization code, or the record
+    // after it on the same row when that first record is a routine's entry.
+    // Empty until the positions are resolved; worked out once per compile.
+    const std::vector<int>& BreakableLines() const;
+    // The record a break of the line patches, or null.
+    TSimplifiedCode* BreakRecord(int line) const;
 
 protected:
     // Fills the three "%s" of a watch template in order (variable, variable,
@@ -174,6 +190,7 @@ private:
     void RunCompile(bool laxMode);
     void SetLinked(bool linked) noexcept { m_linked = linked; }
     void BuildLineStarts() const;
+    void BuildBreakIndex() const;
     TSimplifiedCode* FusibleLast() const;
     [[noreturn]] void RaiseEmptyStack(TStackType stack);
 
@@ -206,6 +223,11 @@ private:
     QString m_formClassName;
     QString m_formFileName;
     int m_editCount = 0;
+    std::unique_ptr<TluScriptBreaks> m_breaks;
+    mutable std::vector<TSimplifiedCode*> m_breakRecords; // by row
+    mutable std::vector<int> m_breakableLines;
+    mutable bool m_breakIndexValid = false;
+    int m_compileGeneration = 0;
     friend class TluScriptEditScope;
 };
 

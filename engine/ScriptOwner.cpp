@@ -4,6 +4,9 @@
 #include "engine/Script.h"
 #include "engine/VirtualMachine.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace velmora {
 
 TluScriptOwner::~TluScriptOwner() = default;
@@ -25,6 +28,26 @@ bool TluScriptOwner::RequireDeclarations() const { return false; }
 TluHostBridge& TluScriptOwner::HostBridge() { return NoHostBridge(); }
 void TluScriptOwner::ShowMessage(const QString&) {}
 
+void TluScriptOwner::ForEachScript(const std::function<void(TluScript&)>& visit)
+{
+    if (TluScript* current = CurrentScript())
+        visit(*current);
+}
+
+bool TluScriptOwner::DebugHook(TluVirtualMachine&) { return false; }
+void TluScriptOwner::DebugStateChange(TluVirtualMachine&) {}
+void TluScriptOwner::BreakpointStop(TluVirtualMachine&) {}
+
+void TluScriptOwner::InterruptRequested(TluVirtualMachine&)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+}
+
+TluScript* TluScriptOwner::CreateDebugScript(TluScript&) { return nullptr; }
+void TluScriptOwner::FreeDebugScript(TluScript&) {}
+
 void TluDefaultScriptOwner::RunningChanged(TluScript& script)
 {
     if (script.CurrentMachine().Running())
@@ -43,6 +66,16 @@ void TluDefaultScriptOwner::ScriptDestroyed(TluScript& script)
     m_running.remove(&script);
     if (m_current == &script)
         m_current = nullptr;
+}
+
+void TluDefaultScriptOwner::ForEachScript(const std::function<void(TluScript&)>& visit)
+{
+    // The scripts this owner knows of: the running ones and the current one.
+    QSet<TluScript*> scripts = m_running;
+    if (m_current)
+        scripts.insert(m_current);
+    for (TluScript* script : scripts)
+        visit(*script);
 }
 
 TluScriptOwner& DefaultScriptOwner()

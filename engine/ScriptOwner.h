@@ -5,11 +5,13 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
 
 namespace velmora {
 
 class TluScript;
 class TluHostBridge;
+class TluVirtualMachine;
 
 class TluScriptOwner {
 public:
@@ -46,6 +48,25 @@ public:
     virtual TluHostBridge& HostBridge();
     // Shows a message to the user (obsolete-instruction notices).
     virtual void ShowMessage(const QString& text);
+
+    // --- Debugging ---
+    // Every script of the owner: their machines pause, step and halt together.
+    virtual void ForEachScript(const std::function<void(TluScript&)>& visit);
+    // One turn of a paused machine's debug wait; false when the owner has no
+    // hook (the machine then waits for host events itself).
+    virtual bool DebugHook(TluVirtualMachine& machine);
+    // A pause began, or a stepping operation was called.
+    virtual void DebugStateChange(TluVirtualMachine& machine);
+    // A breakpoint paused the machine.
+    virtual void BreakpointStop(TluVirtualMachine& machine);
+    // A requested interrupt reached the machine's debugging check. By default
+    // the pending host events are processed once (on the main thread).
+    virtual void InterruptRequested(TluVirtualMachine& machine);
+    // A new script, owned by the owner, in which the debugger compiles watch
+    // and Interpret text in the syntax of the running script; null when the
+    // owner cannot make one. FreeDebugScript destroys it.
+    virtual TluScript* CreateDebugScript(TluScript& running);
+    virtual void FreeDebugScript(TluScript& script);
 };
 
 // The owner of scripts made without a scripter: no events, no registry,
@@ -57,6 +78,7 @@ public:
     TluScript* CurrentScript() const override { return m_current; }
     void SetCurrentScript(TluScript* script) override { m_current = script; }
     void ScriptDestroyed(TluScript& script) override;
+    void ForEachScript(const std::function<void(TluScript&)>& visit) override;
 
 private:
     TluScript* m_current = nullptr;

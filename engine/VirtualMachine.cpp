@@ -1,6 +1,7 @@
 // TluVirtualMachine: cells, registers, the link step and the execution entries.
 #include "engine/VirtualMachine.h"
 
+#include "engine/Breaks.h"
 #include "engine/EngineErrors.h"
 #include "engine/HostBridge.h"
 #include "engine/Instruction.h"
@@ -9,6 +10,7 @@
 #include "engine/ScriptOwner.h"
 #include "host/rtl/MemoryGuard.h"
 #include "engine/VmFusion.h"
+#include "engine/Watches.h"
 
 #include <algorithm>
 #include <optional>
@@ -93,6 +95,7 @@ public:
             vm.m_cells[0].Clear();
             vm.m_running = false;
             Quietly([&] { vm.NotifyRunningChanged(); });
+            Quietly([&] { vm.EndTopLevelDebugging(!m_anyRunning); });
         }
         Quietly([&] { m_owner.SetCurrentScript(m_previousScript); });
         if (!m_anyRunning)
@@ -126,7 +129,10 @@ private:
     TSimplifiedCode* m_savedCurrent = nullptr;
 };
 
-TluVirtualMachine::TluVirtualMachine(TluScript& script) : m_script(script)
+TluVirtualMachine::TluVirtualMachine(TluScript& script)
+    : m_script(script),
+      m_breakPoints(std::make_unique<TluScriptBreakPoints>(*this)),
+      m_watches(std::make_unique<TluDebugWatches>(*this))
 {
     const Variant null = Variant::Null();
     for (int i = 1; i <= StackLimit; ++i)
@@ -240,13 +246,6 @@ void TluVirtualMachine::SetMaxMemory(int64_t bytes) noexcept
     UpdateDebugChecks();
 }
 
-void TluVirtualMachine::SetStep(bool pending, int line)
-{
-    m_stepPending = pending;
-    m_stepLine = line;
-    UpdateDebugChecks();
-}
-
 void TluVirtualMachine::SetLastException(const Exception& e)
 {
     m_lastExceptionMessage = e.Message();
@@ -351,6 +350,8 @@ void TluVirtualMachine::Link()
     FuseInstructions(m_script, code.First());
     m_script.SetLinked(true);
     m_linkByIndex = true;
+    if (m_script.PositionsResolved())
+        m_script.Breaks().RefreshBreaks();
 }
 
 TSimplifiedCode* TluVirtualMachine::FindEntry(const QString& name) const
@@ -375,6 +376,7 @@ void TluVirtualMachine::InitializeGlobals(bool notifyExecution)
 
 void TluVirtualMachine::Reset()
 {
+    m_breakPoints->DropAll();
     m_running = false;
     m_mainEntry = nullptr;
     m_globalsInitialized = false;

@@ -17,8 +17,10 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -28,7 +30,18 @@ class TluScript;
 class TluScriptOwner;
 class TluHostBridge;
 class TluClass;
+class TluScriptBreakPoints;
+class TluDebugWatches;
 struct TluMachineOps;
+
+// How a stepping operation decides where the machine pauses next.
+enum class TluStepMode : uint8_t {
+    None,
+    TraceInto,      // at the next line, also inside a called routine
+    StepOver,       // at the next line of this activation or an outer one
+    RunUntilReturn, // in the caller, once this activation returned
+};
+
 
 class TluVirtualMachine {
 public:
@@ -38,7 +51,6 @@ public:
     static constexpr int MaxNestedRuns = 2000;
 
     using MachineEvent = std::function<void(TluVirtualMachine&)>;
-    using BreakPointEvent = std::function<void(TluVirtualMachine&, TSimplifiedCode&)>;
 
     explicit TluVirtualMachine(TluScript& script);
     ~TluVirtualMachine();
@@ -80,14 +92,62 @@ public:
     bool Halting() const noexcept { return m_halting; }
     bool CallExecHookEvent() const noexcept { return m_callExecHook; }
     void SetCallExecHookEvent(bool call);
-    bool StepPending() const noexcept { return m_stepPending; }
+    bool StepPending() const noexcept { return m_stepMode != TluStepMode::None; }
+    TluStepMode StepMode() const noexcept { return m_stepMode; }
     int StepLine() const noexcept { return m_stepLine; }
+    // A pending step pauses after the first instruction whose next one lies
+    // on another row than line (in any activation).
     void SetStep(bool pending, int line);
+    int DebugWaitDepth() const noexcept { return m_debugWaitDepth; }
     bool GlobalsInitialized() const noexcept { return m_globalsInitialized; }
     int ExceptDepth() const noexcept { return m_exceptDepth; }
     bool LinkByIndex() const noexcept { return m_linkByIndex; }
     void SetLinkByIndex(bool byIndex) noexcept { m_linkByIndex = byIndex; }
     int NestingDepth() const noexcept { return m_nesting; }
+
+    // --- Debugging (see Breaks.h, DebugWait.cpp, Stepping.cpp) ---
+    TluScriptBreakPoints& BreakPoints() const noexcept { return *m_breakPoints; }
+    // The row of the next instruction; -1 when there is none.
+    int CurrentLine() const noexcept;
+    // Pauses every machine of the owner: the run loop enters the debug wait
+    // after the current instruction.
+    void Pause();
+    // Each does nothing unless paused. TraceInto pauses at the next line
+    // (also inside a called routine); StepOver at the next line of this
+    // activation or an outer one; RunUntilReturn in the caller once this
+    // activation returned (with no next instruction it only unpauses). A
+    // line is a row of one activation: the same row in another activation
+    // is a new line.
+    void TraceInto();
+    void StepOver();
+    void RunUntilReturn();
+    // A one-shot break on the line; resumes a pause, or starts the main
+    // block when none of the owner's scripts runs.
+    void RunToLine(int line);
+    // Any thread: the next debugging check calls the owner's interrupt hook,
+    // so a script that never yields can still be paused or halted.
+    void RequestInterrupt() noexcept;
+
+    // --- Watches and Interpret (DebugScripts.cpp) ---
+    // The variable a watch script assigns its expression to.
+    static const QString& WatchVariableName();
+    // Instructions a watch or Interpret text may run; then it fails.
+    static constexpr int64_t DebugScriptStepBudget = 1000000;
+    static constexpr int MaxInterpretNesting = 16;
+    TluDebugWatches& Watches() const noexcept { return *m_watches; }
+    // Compiles the debug script (its source already set) against the
+    // running routine: copies of this script's routines and globals, the
+    // running routine as the main block, the live cells above its variables
+    // as "#stack1"... variables, then links it. Raises the silent abort
+    // outside a routine.
+    void PrepareDebugScript(TluScript& debug);
+    // Runs the prepared debug script's code on this machine, within the
+    // instruction budget, and puts every register back afterwards (also after
+    // an error). The watch variable's value goes to result when given: false
+    // when the script has none.
+    bool RunDebugScript(TluScript& debug, Variant* result = nullptr);
+    // Runs statements in the context of the running routine.
+    void Interpret(const QString& text);
 
     // --- Limits of one execution (0: off, the default) ---
     // The instruction budget: once an execution has run that many
@@ -172,8 +232,9 @@ public:
     MachineEvent OnExecHook;       // after every instruction while CallExecHookEvent is set
     MachineEvent OnPauseChanged;
     MachineEvent OnRunningChanged;
-    MachineEvent OnDebugWait;      // the debug wait, run while Paused between instructions
-    BreakPointEvent OnBreakPoint;  // inBreakPoint reached
+    // One turn of the debug wait while Paused, before the owner's debug hook
+    // (which it replaces when assigned).
+    MachineEvent OnDebugWait;
 
     // The routine entry (inPrepare) of a name, or null.
     TSimplifiedCode* FindEntry(const QString& name) const;
@@ -181,6 +242,7 @@ public:
 private:
     friend struct TluMachineOps;
     friend struct TluFusedOps;
+    friend class TluScriptBreakPoints;
     class ExecutionScope;
     struct SavedRegisters;
     struct RoutineRegisters;
@@ -201,8 +263,25 @@ private:
     void DebugChecks();
     void UpdateDebugChecks() noexcept
     {
-        m_debugChecks = m_stepPending || m_paused || m_callExecHook || m_maxSteps > 0 || m_maxMemory > 0;
+        const bool due = m_stepMode != TluStepMode::None || m_paused || m_callExecHook || m_maxSteps > 0 ||
+                         m_maxMemory > 0 || m_interruptRequested.load();
+        m_debugChecks.store(due, std::memory_order_relaxed);
+        // An interrupt requested by another thread meanwhile must not be lost.
+        if (!due && m_interruptRequested.load())
+            m_debugChecks.store(true);
     }
+    // Debugging (DebugWait.cpp, Stepping.cpp).
+    void HitBreakPoint(TSimplifiedCode& ins);
+    void DebugWait();
+    void WaitTurn();
+    bool StepReached() const noexcept;
+    void BeginStep(TluStepMode mode);
+    void SetPausedQuietly(bool paused);
+    // A top-level execution ended: its step is over, copies of removed
+    // patches are freed and, when the owner's last run ended, so are the
+    // one-shot breaks that were not reached.
+    void EndTopLevelDebugging(bool ownerStopped);
+    class DebugRunState;
     void CheckLimits();
     [[noreturn]] void RaiseBudgetExhausted() const;
     bool ShouldWrap(const Exception& e);
@@ -261,11 +340,19 @@ private:
     bool m_running = false;
     bool m_paused = false;
     bool m_callExecHook = false;
-    bool m_stepPending = false;
-    bool m_debugChecks = false;
+    TluStepMode m_stepMode = TluStepMode::None;
+    // Read by the run loop after every instruction; set by another thread
+    // only through RequestInterrupt.
+    std::atomic<bool> m_debugChecks = false;
+    std::atomic<bool> m_interruptRequested = false;
     bool m_globalsInitialized = false;
     bool m_linkByIndex = true;
     int m_stepLine = -1;
+    int m_stepFrame = -1; // the step's activation (frame base); -1: none of this machine
+    int m_debugWaitDepth = 0;
+    std::unique_ptr<TluScriptBreakPoints> m_breakPoints;
+    std::unique_ptr<TluDebugWatches> m_watches;
+    int m_interpretDepth = 0;
     int m_exceptDepth = 0;
     int m_nesting = 0;
     int m_entryDepth = 0;

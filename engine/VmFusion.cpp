@@ -1543,11 +1543,19 @@ void FuseInstructions(const TluScript& script, TSimplifiedCode* first)
         if (ins->Inst == inJump)
             ins->Target2 = regions.StartsPart(ins) ? nullptr : ins->Target;
     }
-    // A record that starts a source row may carry a breakpoint patch.
-    auto startsRow = [&](const Ins* at) {
-        const Ins* before =
-            at->Index >= 1 && size_t(at->Index) <= byIndex.size() ? byIndex[size_t(at->Index) - 1] : nullptr;
+    // A record that starts a source row may carry a breakpoint patch, and so
+    // may the record after a routine's entry that starts its row (the entry
+    // itself is never patched).
+    auto recordBefore = [&](const Ins* at) -> const Ins* {
+        return at->Index >= 1 && size_t(at->Index) <= byIndex.size() ? byIndex[size_t(at->Index) - 1] : nullptr;
+    };
+    auto firstOfRow = [&](const Ins* at) {
+        const Ins* before = recordBefore(at);
         return !before || rows(at) != rows(before);
+    };
+    auto startsRow = [&](const Ins* at) {
+        const Ins* before = recordBefore(at);
+        return firstOfRow(at) || (before->Inst == inPrepare && firstOfRow(before));
     };
     // Plain binary sequences first: the loop heads and steps below build on them.
     std::vector<std::pair<Ins*, TInstructionHandler>> binaries;

@@ -588,11 +588,7 @@ struct TluMachineOps {
     static void CallClassProc(VM& vm, Ins& ins) { vm.Scripter().HostBridge().CallClassProc(vm, ins); }
     static void TryFinally(VM& vm, Ins& ins) { vm.RunTryFinally(ins); }
     static void TryExcept(VM& vm, Ins& ins) { vm.RunTryExcept(ins); }
-    static void BreakPoint(VM& vm, Ins& ins)
-    {
-        if (vm.OnBreakPoint)
-            vm.OnBreakPoint(vm, ins);
-    }
+    static void BreakPoint(VM& vm, Ins& ins) { vm.HitBreakPoint(ins); }
     static void Abort(VM&, Ins&) { throw EAbort(QStringLiteral("Operation aborted")); }
 
     // --- Arrays, classes, objects ---

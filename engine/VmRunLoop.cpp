@@ -1,6 +1,7 @@
 // The run loops of TluVirtualMachine: one activation, a bounded part of an
 // activation (the parts of protected blocks), the global initialization, the
-// debugging checks between instructions and the wrapping of errors.
+// limits checked between instructions and the wrapping of errors (the
+// debugging checks themselves are in DebugWait.cpp).
 #include "engine/EngineErrors.h"
 #include "engine/Instruction.h"
 #include "engine/Script.h"
@@ -241,26 +242,6 @@ void TluVirtualMachine::RunInitialization()
     m_mainEntry = ins;
     m_initStackTop = m_stackTop;
     m_globalsInitialized = true;
-}
-
-void TluVirtualMachine::DebugChecks()
-{
-    if (m_halting)
-        return;
-    if (m_maxSteps > 0 || m_maxMemory > 0)
-        CheckLimits();
-    if (m_stepPending) {
-        const int row = m_next ? m_next->Row() : -1;
-        if (row != m_stepLine) {
-            m_stepPending = false;
-            SetPaused(true);
-        }
-    }
-    if (m_paused && OnDebugWait)
-        OnDebugWait(*this);
-    if (m_callExecHook && OnExecHook)
-        OnExecHook(*this);
-    UpdateDebugChecks();
 }
 
 // The instruction budget and the memory limit, after each instruction while

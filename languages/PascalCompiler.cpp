@@ -146,6 +146,13 @@ void TluPascalCompiler::ResetState()
     m_tries.clear();
     m_withVariables.clear();
     m_routines.clear();
+    // A debug script calls the routines of the script it runs in: their
+    // copies are in its information before the compile starts.
+    if (m_script.IsDebugScript()) {
+        const TluRoutinesInfo& routines = m_script.ScriptInfo().Routines;
+        for (int i = 0; i < routines.Count(); ++i)
+            IndexRoutine(&routines.At(i));
+    }
     m_types.clear();
     m_directivesSeen.clear();
 }

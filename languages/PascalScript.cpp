@@ -32,4 +32,9 @@ QString TluPascalScript::WatchExpressionSource(const QString& variable, const QS
     return FillWatchTemplate(WatchExpressionTemplate(), variable, expression);
 }
 
+QString TluPascalScript::StatementsSource(const QString& statements) const
+{
+    return QStringLiteral("begin\r\n") + statements + QStringLiteral("\r\nend;");
+}
+
 } // namespace velmora

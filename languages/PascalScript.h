@@ -27,6 +27,7 @@ public:
     // declared and assigned the expression.
     static QString WatchExpressionTemplate();
     QString WatchExpressionSource(const QString& variable, const QString& expression) const override;
+    QString StatementsSource(const QString& statements) const override;
 
 private:
     TluCompilerHost* m_host = nullptr;

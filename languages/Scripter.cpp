@@ -5,6 +5,7 @@
 #include "engine/MachineInterface.h"
 #include "engine/Script.h"
 #include "engine/VirtualMachine.h"
+#include "engine/Watches.h"
 #include "host/rtl/Handles.h"
 #include "host/rtl/Rtti.h"
 #include "languages/PascalScript.h"
@@ -69,6 +70,7 @@ TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, b
 
 void TluCustomScripter::Construct()
 {
+    m_watches = std::make_unique<TluScripterWatches>(*this);
     m_defaultScript = &m_scripts.Add(m_scriptFactory(*this));
     // OnExecHook is the default script's machine event, raised with the scripter as sender.
     m_defaultScript->CurrentMachine().OnExecHook = [this](TluVirtualMachine&) { OnExecHook(this); };
@@ -95,6 +97,7 @@ void TluCustomScripter::LoadAutomaticLibraries()
 
 TluCustomScripter::~TluCustomScripter()
 {
+    m_watches.reset();
     m_destroying = true;
     m_fileScripts.clear();
     m_scripts.Clear();
@@ -246,7 +249,15 @@ void TluCustomScripter::SetPaused(bool paused)
 
 void TluCustomScripter::Halt()
 {
-    RequireDefaultScript().CurrentMachine().Halt();
+    RequireDefaultScript();
+    // A unit's machine halted alone would leave the script that called it running.
+    for (int i = 0; i < m_scripts.Count(); ++i) {
+        TluScript& script = m_scripts.At(i);
+        for (int m = 0; m < script.MachineCount(); ++m) {
+            if (script.Machine(m).Running())
+                script.Machine(m).Halt();
+        }
+    }
 }
 
 void TluCustomScripter::LoadCodeFromFile(const QString&)

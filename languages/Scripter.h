@@ -30,6 +30,7 @@
 namespace velmora {
 
 class TluScripterLibrary;
+class TluScripterWatches;
 class TluVirtualMachine;
 
 enum TScriptLanguage : uint8_t { slPascal, slBasic };
@@ -134,6 +135,7 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     bool Paused() const;
     // Sets the paused state of every script's machine.
     void SetPaused(bool paused);
+    // Halts every running machine of the scripter.
     void Halt();
     // Loading and saving compiled code needs compiled code files (not available yet).
     void LoadCodeFromFile(const QString& fileName);
@@ -141,6 +143,24 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
 
     // True while any script's machine runs.
     bool Running() const;
+
+    // --- Debugging (ScripterDebug.cpp) ---
+    // The machine the debugging operations act on: the current script's
+    // while a script runs, else the default script's.
+    TluVirtualMachine& DebugMachine() const;
+    void TraceInto();
+    void StepOver();
+    void RunUntilReturn();
+    // Runs (or resumes) to the line of the debugging machine's script.
+    void RunToLine(int line);
+    // The row of the debugging machine's next instruction; -1 when none.
+    int CurrentLine() const;
+    // Any thread: every machine's next debugging check calls the interrupt
+    // hook (host events are processed once), so a running script that never
+    // yields can be paused or halted.
+    void RequestInterrupt() noexcept;
+    // Watch expressions evaluated on the current script's machine.
+    TluScripterWatches& Watches() const noexcept { return *m_watches; }
 
     virtual void Clear();
     virtual void Compile();
@@ -175,6 +195,12 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     void ScriptDestroyed(TluScript& script) override;
     bool RequireDeclarations() const override { return m_requireDeclarations; }
     TluHostBridge& HostBridge() override { return m_registry; }
+    void ForEachScript(const std::function<void(TluScript&)>& visit) override;
+    bool DebugHook(TluVirtualMachine& machine) override;
+    void DebugStateChange(TluVirtualMachine& machine) override;
+    void BreakpointStop(TluVirtualMachine& machine) override;
+    TluScript* CreateDebugScript(TluScript& running) override;
+    void FreeDebugScript(TluScript& script) override;
 
     // --- TluCompilerHost ---
     bool ShortBooleanEval() const override { return m_shortBooleanEval; }
@@ -227,6 +253,7 @@ private:
     bool m_destroying = false;
     int m_compilingUnits = 0;
     int m_maxNestedUnits = 1000;
+    std::unique_ptr<TluScripterWatches> m_watches;
 };
 
 class TluScripter : public TluCustomScripter {

@@ -22,9 +22,10 @@ void RaiseFunction(TluVirtualMachine& machine)
     throw EluRuntimeError(GetInputArgAsString(machine, 0));
 }
 
-void InterpretFunction(TluVirtualMachine&)
+// Runs script text in the context of the calling routine.
+void InterpretFunction(TluVirtualMachine& machine)
 {
-    throw EluRuntimeError(QStringLiteral("Interpret is not available yet: it needs the debugging support"));
+    machine.Interpret(GetInputArgAsString(machine, 0));
 }
 
 void OleObjectFunction(TluVirtualMachine& machine)

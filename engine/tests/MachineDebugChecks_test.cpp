@@ -42,22 +42,16 @@ TEST(MachineDebugChecks, AStepPausesWhenTheNextInstructionIsOnAnotherLine)
     EXPECT_FALSE(f.vm().StepPending());
 }
 
-TEST(MachineDebugChecks, BreakpointInstructionsCallTheirHookAndContinue)
+TEST(MachineDebugChecks, ABreakpointInstructionWithoutItsPatchIsARuntimeError)
 {
     ScriptFixture f([](Emitter& e) {
         e.Begin(QStringLiteral("R"));
         e.PushInt(1);
         e.Op(inBreakPoint).IntArg = 7;
-        e.PushInt(2);
-        e.Op(inOperAdd);
         e.End();
     });
-    QList<int> hits;
-    f.vm().OnBreakPoint = [&](TluVirtualMachine& vm, TSimplifiedCode& ins) {
-        hits << ins.IntArg << vm.StackTop();
-    };
-    EXPECT_EQ(f.vm().ExecuteSubroutine(QStringLiteral("R")).ToInt(), 3);
-    EXPECT_EQ(hits, (QList<int>{7, 1}));
+    EXPECT_THROW(f.vm().ExecuteSubroutine(QStringLiteral("R")), EluScripterRuntime);
+    EXPECT_FALSE(f.vm().Running());
 }
 
 TEST(MachineDebugChecks, ExecuteSubroutineAtRunsWithArgumentsTheCallerPushed)

@@ -5,6 +5,7 @@
 #include "host/gui/ExceptionGuard.h"
 #include "host/gui/Form.h"
 #include "host/gui/UiService.h"
+#include "host/rtl/ExceptionCapture.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -116,6 +117,9 @@ void TApplication::HandleMessage()
 void TApplication::HandleException(TObject* sender, const Exception& error)
 {
     if (dynamic_cast<const EAbort*>(&error))
+        return;
+    // A paused script takes the error of a handler run during the pause.
+    if (TExceptionCapture::TryCapture(error))
         return;
     if (OnException.IsAssigned()) {
         std::unique_ptr<Exception> copy(error.Clone());

@@ -6,6 +6,7 @@
 // dumps and positions) included.
 #include "LibrariesTestSupport.h"
 
+#include "engine/Breaks.h"
 #include "engine/Instruction.h"
 #include "engine/MachineOps.h"
 #include "engine/VirtualMachine.h"
@@ -42,6 +43,30 @@ TEST_P(FusedInstructions, ComputeWhatTheSingleInstructionsCompute)
     const QString expected = QString::fromUtf8(GetParam().expected);
     EXPECT_EQ(RunProgram(source, false), expected);
     EXPECT_EQ(RunProgram(source, true), expected);
+}
+
+// A break on every breakable line, each continued at once: the patched
+// records run as their saved copies, so output and errors stay the same, and
+// the pauses fall on the same rows whether the fused handlers run or not.
+TEST_P(FusedInstructions, BreaksOnEveryLineChangeNothing)
+{
+    const QString source = QString::fromUtf8(GetParam().source);
+    const QString expected = QString::fromUtf8(GetParam().expected);
+    scripter->SetSourceText(source);
+    TluScript& script = *scripter->DefaultScript();
+    script.ResolveSourcePositions(true);
+    for (int line : script.BreakableLines())
+        script.Breaks().Add(line);
+    QList<int> pauses[2];
+    for (bool slow : {false, true}) {
+        scripter->OnDebugHook = [&, slow](TObject*) {
+            pauses[slow] << scripter->CurrentLine();
+            scripter->SetPaused(false);
+        };
+        EXPECT_EQ(RunProgram(source, slow), expected) << (slow ? "one instruction at a time" : "fused");
+    }
+    EXPECT_FALSE(pauses[0].isEmpty());
+    EXPECT_EQ(pauses[0], pauses[1]);
 }
 
 const FusionCase kCases[] = {

@@ -148,8 +148,8 @@ const BuiltInCase kBuiltIns[] = {
      "try\n  Raise('Boom');\nexcept\n  ShowMessage(LastExceptionMessage); ShowMessage(LastExceptionClassName); "
      "ShowMessage(LastExceptionHelpContext);\nend;",
      "Boom\nEluRuntimeError\n0\n"},
-    {"InterpretIsNotAvailable", "", CATCH("Interpret('1')"),
-     "EluRuntimeError: Interpret is not available yet: it needs the debugging support\n"},
+    {"InterpretTextThatDoesNotCompileIsACatchableError", "", CATCH("Interpret('1')"),
+     "EluCompileError: Syntax error.\r\nSource position: 2,1\n"},
     {"AutomationIsNotAvailable", "", CATCH("CreateOleObject('Word.Application')"),
      "EluRuntimeError: CreateOleObject is not available yet: automation objects are not supported\n"},
     {"MachineAndScripter", "",
