@@ -119,7 +119,7 @@ public:
           m_stepMode(vm.m_stepMode), m_stepLine(vm.m_stepLine), m_stepFrame(vm.m_stepFrame),
           m_exceptDepth(vm.m_exceptDepth), m_maxSteps(vm.m_maxSteps), m_stepsLeft(vm.m_stepsLeft),
           m_lastMessage(vm.m_lastExceptionMessage), m_lastHelpContext(vm.m_lastExceptionHelpContext),
-          m_lastClassName(vm.m_lastExceptionClassName)
+          m_lastClassName(vm.m_lastExceptionClassName), m_debugScriptRuns(vm.m_debugScriptRuns)
     {
     }
     ~DebugRunState()
@@ -151,6 +151,7 @@ public:
         vm.m_lastExceptionMessage = m_lastMessage;
         vm.m_lastExceptionHelpContext = m_lastHelpContext;
         vm.m_lastExceptionClassName = m_lastClassName;
+        vm.m_debugScriptRuns = m_debugScriptRuns;
         vm.UpdateDebugChecks();
     }
 
@@ -167,6 +168,7 @@ private:
     QString m_lastMessage;
     int m_lastHelpContext;
     QString m_lastClassName;
+    int m_debugScriptRuns;
 };
 
 bool TluVirtualMachine::RunDebugScript(TluScript& debug, Variant* result)
@@ -181,6 +183,7 @@ bool TluVirtualMachine::RunDebugScript(TluScript& debug, Variant* result)
     m_callExecHook = false;
     m_stepMode = TluStepMode::None;
     m_exceptDepth = 1;
+    ++m_debugScriptRuns;
     m_maxSteps = DebugScriptStepBudget;
     m_stepsLeft = DebugScriptStepBudget;
     UpdateDebugChecks();

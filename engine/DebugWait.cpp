@@ -103,6 +103,9 @@ void TluVirtualMachine::HitBreakPoint(TSimplifiedCode& ins)
     // A with-object statement hands its object to the record after it, which is this one.
     point->Saved.ObjectHandle = ins.ObjectHandle;
     m_next = &point->Saved;
+    // A watch or Interpret text that calls a routine with a break runs through it.
+    if (m_debugScriptRuns > 0)
+        return;
     TluScriptBreak* oneShot = nullptr;
     bool userBreak = false;
     for (TluScriptBreak* brk : point->Breaks) {
@@ -125,7 +128,7 @@ void TluVirtualMachine::HitBreakPoint(TSimplifiedCode& ins)
 void TluVirtualMachine::RequestInterrupt() noexcept
 {
     m_interruptRequested.store(true);
-    m_debugChecks.store(true);
+    std::atomic_ref<bool>(m_debugChecks).store(true);
 }
 
 } // namespace velmora

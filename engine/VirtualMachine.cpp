@@ -49,6 +49,8 @@ public:
         m_previousScript = m_owner.CurrentScript();
         m_owner.SetCurrentScript(&vm.m_script);
         ++vm.m_entryDepth;
+        m_link = ExecutionLink{nullptr, &vm, vm.m_activation, m_reentrant};
+        EnterExecution(m_link);
     }
 
     // The steps that may raise; the destructor undoes them in every case.
@@ -80,6 +82,7 @@ public:
     ~ExecutionScope()
     {
         TluVirtualMachine& vm = m_vm;
+        LeaveExecution(m_link);
         --vm.m_entryDepth;
         if (m_reentrant) {
             if (!vm.m_halting)
@@ -127,6 +130,7 @@ private:
     int m_savedTop = 0;
     TSimplifiedCode* m_savedNext = nullptr;
     TSimplifiedCode* m_savedCurrent = nullptr;
+    ExecutionLink m_link{};
 };
 
 TluVirtualMachine::TluVirtualMachine(TluScript& script)

@@ -42,6 +42,16 @@ enum class TluStepMode : uint8_t {
     RunUntilReturn, // in the caller, once this activation returned
 };
 
+// One frame of TluVirtualMachine::CallStack.
+struct TluStackFrame {
+    TluScript* Script = nullptr;
+    QString Routine; // empty for a main block
+    QString Unit;
+    int Row = 0; // 1-based: the innermost frame's next instruction, an outer one's call
+    int Col = 0;
+    bool EnteredByHost = false; // run by host code (a handler during a pause or a host call)
+};
+
 
 class TluVirtualMachine {
 public:
@@ -127,6 +137,9 @@ public:
     // Any thread: the next debugging check calls the owner's interrupt hook,
     // so a script that never yields can still be paused or halted.
     void RequestInterrupt() noexcept;
+    // The activations the running thread is in, innermost first, across the
+    // machines of unit calls; empty when no script runs.
+    static std::vector<TluStackFrame> CallStack();
 
     // --- Watches and Interpret (DebugScripts.cpp) ---
     // The variable a watch script assigns its expression to.
@@ -265,10 +278,10 @@ private:
     {
         const bool due = m_stepMode != TluStepMode::None || m_paused || m_callExecHook || m_maxSteps > 0 ||
                          m_maxMemory > 0 || m_interruptRequested.load();
-        m_debugChecks.store(due, std::memory_order_relaxed);
+        m_debugChecks = due;
         // An interrupt requested by another thread meanwhile must not be lost.
         if (!due && m_interruptRequested.load())
-            m_debugChecks.store(true);
+            m_debugChecks = true;
     }
     // Debugging (DebugWait.cpp, Stepping.cpp).
     void HitBreakPoint(TSimplifiedCode& ins);
@@ -282,6 +295,25 @@ private:
     // one-shot breaks that were not reached.
     void EndTopLevelDebugging(bool ownerStopped);
     class DebugRunState;
+    // What a run keeps of the activation it interrupts (its routine and the
+    // instruction it goes on with), chained per machine, so the call stack
+    // can be listed without any work per instruction.
+    struct ActivationLink {
+        const ActivationLink* outer;
+        TSimplifiedCode* routine;
+        TSimplifiedCode* next;
+    };
+    // One execution entry (ExecutionScope), chained per thread across machines.
+    struct ExecutionLink {
+        const ExecutionLink* outer;
+        TluVirtualMachine* machine;
+        const ActivationLink* base; // the machine's activation chain when the execution began
+        bool reentrant;             // entered while the machine ran (by host code)
+    };
+    static void EnterExecution(ExecutionLink& link) noexcept;
+    static void LeaveExecution(const ExecutionLink& link) noexcept;
+    static TluStackFrame FrameOf(TluVirtualMachine& machine, TSimplifiedCode* routine, const TSimplifiedCode* at);
+    static const TSimplifiedCode* CallBefore(const TluVirtualMachine& machine, const TSimplifiedCode* next);
     void CheckLimits();
     [[noreturn]] void RaiseBudgetExhausted() const;
     bool ShouldWrap(const Exception& e);
@@ -341,9 +373,10 @@ private:
     bool m_paused = false;
     bool m_callExecHook = false;
     TluStepMode m_stepMode = TluStepMode::None;
-    // Read by the run loop after every instruction; set by another thread
-    // only through RequestInterrupt.
-    std::atomic<bool> m_debugChecks = false;
+    // Read by the run loop after every instruction, as a plain flag so that
+    // the test stays one compare; another thread sets it only through
+    // RequestInterrupt (an atomic store).
+    bool m_debugChecks = false;
     std::atomic<bool> m_interruptRequested = false;
     bool m_globalsInitialized = false;
     bool m_linkByIndex = true;
@@ -353,6 +386,8 @@ private:
     std::unique_ptr<TluScriptBreakPoints> m_breakPoints;
     std::unique_ptr<TluDebugWatches> m_watches;
     int m_interpretDepth = 0;
+    int m_debugScriptRuns = 0; // watch or Interpret code running: breaks do not pause
+    const ActivationLink* m_activation = nullptr;
     int m_exceptDepth = 0;
     int m_nesting = 0;
     int m_entryDepth = 0;

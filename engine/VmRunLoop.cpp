@@ -44,8 +44,7 @@ struct TluVirtualMachine::SavedRegisters {
     int inputIndex;
     int argBase;
     int indexBase;
-    TSimplifiedCode* currentRoutine;
-    TSimplifiedCode* next;
+    ActivationLink link; // the interrupted routine and where it goes on, chained for the call stack
     // A host wrapper that runs script code reads its target afterwards.
     int32_t currentObject;
     TluClass* currentClass;
@@ -54,16 +53,17 @@ struct TluVirtualMachine::SavedRegisters {
         : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
           inputBase(machine.m_inputBase), outputBase(machine.m_outputBase), outputTop(machine.m_outputTop),
           inputIndex(machine.m_inputIndex), argBase(machine.m_argBase), indexBase(machine.m_indexBase),
-          currentRoutine(machine.m_currentRoutine), next(machine.m_next),
+          link{machine.m_activation, machine.m_currentRoutine, machine.m_next},
           currentObject(machine.m_currentObject), currentClass(machine.m_currentClass)
     {
         ++vm.m_nesting;
+        vm.m_activation = &link;
     }
     ~SavedRegisters()
     {
         // Halting keeps NextInstruction cleared so every enclosing loop ends too.
         if (!vm.m_halting)
-            vm.m_next = next;
+            vm.m_next = link.next;
         vm.m_stackTop = stackTop;
         vm.m_frameBase = frameBase;
         vm.m_inputBase = inputBase;
@@ -72,7 +72,8 @@ struct TluVirtualMachine::SavedRegisters {
         vm.m_inputIndex = inputIndex;
         vm.m_argBase = argBase;
         vm.m_indexBase = indexBase;
-        vm.m_currentRoutine = currentRoutine;
+        vm.m_currentRoutine = link.routine;
+        vm.m_activation = link.outer;
         vm.m_currentObject = currentObject;
         vm.m_currentClass = currentClass;
         --vm.m_nesting;
@@ -127,28 +128,29 @@ struct TluVirtualMachine::RoutineRegisters {
     int outputBase;
     int outputTop;
     int inputIndex;
-    TSimplifiedCode* currentRoutine;
-    TSimplifiedCode* next;
+    ActivationLink link;
 
     // outputBase: the caller's register after the call, where the results are.
     RoutineRegisters(TluVirtualMachine& machine, int outputBase)
         : vm(machine), stackTop(machine.m_stackTop), frameBase(machine.m_frameBase),
           inputBase(machine.m_inputBase), outputBase(outputBase), outputTop(machine.m_outputTop),
-          inputIndex(machine.m_inputIndex), currentRoutine(machine.m_currentRoutine), next(machine.m_next)
+          inputIndex(machine.m_inputIndex), link{machine.m_activation, machine.m_currentRoutine, machine.m_next}
     {
         ++vm.m_nesting;
+        vm.m_activation = &link;
     }
     ~RoutineRegisters()
     {
         if (!vm.m_halting)
-            vm.m_next = next;
+            vm.m_next = link.next;
         vm.m_stackTop = stackTop;
         vm.m_frameBase = frameBase;
         vm.m_inputBase = inputBase;
         vm.m_outputBase = outputBase;
         vm.m_outputTop = outputTop;
         vm.m_inputIndex = inputIndex;
-        vm.m_currentRoutine = currentRoutine;
+        vm.m_currentRoutine = link.routine;
+        vm.m_activation = link.outer;
         --vm.m_nesting;
     }
 };

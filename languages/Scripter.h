@@ -32,6 +32,7 @@ namespace velmora {
 class TluScripterLibrary;
 class TluScripterWatches;
 class TluVirtualMachine;
+struct TluStackFrame;
 
 enum TScriptLanguage : uint8_t { slPascal, slBasic };
 enum TEventSetMode : uint8_t { esReplaceEvent, esChainEvent };
@@ -159,6 +160,9 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     // hook (host events are processed once), so a running script that never
     // yields can be paused or halted.
     void RequestInterrupt() noexcept;
+    // The activations the running thread is in, innermost first (see
+    // TluVirtualMachine::CallStack).
+    std::vector<TluStackFrame> CallStack() const;
     // Watch expressions evaluated on the current script's machine.
     TluScripterWatches& Watches() const noexcept { return *m_watches; }
 

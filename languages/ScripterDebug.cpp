@@ -42,6 +42,11 @@ int TluCustomScripter::CurrentLine() const
     return DebugMachine().CurrentLine();
 }
 
+std::vector<TluStackFrame> TluCustomScripter::CallStack() const
+{
+    return TluVirtualMachine::CallStack();
+}
+
 void TluCustomScripter::RequestInterrupt() noexcept
 {
     for (int i = 0; i < m_scripts.Count(); ++i) {

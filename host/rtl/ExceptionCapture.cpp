@@ -22,6 +22,7 @@ void TExceptionCapture::RaiseCaptured()
 {
     const std::unique_ptr<Exception> error = std::move(m_exception);
     error->Raise();
+    __builtin_unreachable(); // Raise throws; the compiler cannot see it through the virtual call
 }
 
 bool TExceptionCapture::TryCapture(const Exception& error)

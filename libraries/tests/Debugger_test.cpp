@@ -263,8 +263,11 @@ TEST_F(DebuggerTest, UnitCallsPauseAndStepAcrossMachines)
     TluScript& shapes = AddUnit(QStringLiteral("Shapes"), ReadTextFile(dir + QStringLiteral("Shapes.psc")));
     shapes.Breaks().Add(9); // Result := Width * Height;
     QStringList stops;
+    std::vector<TluStackFrame> firstStack;
     scripter->OnDebugHook = [&](TObject*) {
         ASSERT_LT(stops.size(), 10);
+        if (stops.isEmpty())
+            firstStack = scripter->CallStack();
         const QString unit = scripter->DebugMachine().Script().UnitName();
         stops << QStringLiteral("%1:%2").arg(unit).arg(scripter->CurrentLine());
         if (unit == QStringLiteral("Shapes"))
@@ -277,6 +280,45 @@ TEST_F(DebuggerTest, UnitCallsPauseAndStepAcrossMachines)
     EXPECT_EQ(stops.front(), QStringLiteral("Shapes:9"));
     EXPECT_EQ(stops.back(), QStringLiteral(":9")) << stops.join(u' ').toStdString();
     EXPECT_FALSE(scripter->Running());
+    // In Area, called from the main block's line 9: a unit call is a plain call.
+    ASSERT_EQ(firstStack.size(), 2u);
+    EXPECT_EQ(firstStack[0].Script, &shapes);
+    EXPECT_EQ(firstStack[0].Routine, QStringLiteral("Area"));
+    EXPECT_EQ(firstStack[0].Unit, QStringLiteral("Shapes"));
+    EXPECT_EQ(firstStack[0].Row, 9);
+    EXPECT_EQ(firstStack[1].Script, &Script());
+    EXPECT_EQ(firstStack[1].Routine, QString());
+    EXPECT_EQ(firstStack[1].Row, 9);
+    EXPECT_FALSE(firstStack[0].EnteredByHost);
+    EXPECT_FALSE(firstStack[1].EnteredByHost);
+    EXPECT_TRUE(scripter->CallStack().empty());
+}
+
+// A routine run by the host while the script is paused is a frame entered by
+// the host, above the paused one.
+TEST_F(DebuggerTest, CallStackOfAHandlerRunDuringAPause)
+{
+    scripter->SetSourceText(kBump);
+    Breaks().Add(8);
+    std::vector<TluStackFrame> stack;
+    commands << [this] {
+        Breaks().Add(2);
+        scripter->SetPaused(false);
+        Script().CurrentMachine().ExecuteSubroutine(QStringLiteral("Bump"));
+    };
+    commands << [&] {
+        stack = scripter->CallStack();
+        Breaks().Remove(Breaks().Find(2));
+        scripter->SetPaused(false);
+    };
+    EXPECT_EQ(RunDefault(), QStringLiteral("3\n"));
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[0].Routine, QStringLiteral("Bump"));
+    EXPECT_EQ(stack[0].Row, 2);
+    EXPECT_TRUE(stack[0].EnteredByHost);
+    EXPECT_EQ(stack[1].Routine, QString());
+    EXPECT_EQ(stack[1].Row, 8);
+    EXPECT_FALSE(stack[1].EnteredByHost);
 }
 
 // Where a break patches a record is exactly what BreakableLines lists, also
@@ -297,6 +339,56 @@ TEST_F(DebuggerTest, BreakableLinesAreTheLinesWhereABreakPatches)
             Breaks().Remove(&brk);
         }
     }
+}
+
+TEST_F(DebuggerTest, BreaksBeyondAShrunkSourcePatchNothing)
+{
+    scripter->SetSourceText(kBump);
+    for (int line : {0, -1, 9, 500})
+        Breaks().Add(line);
+    EXPECT_EQ(RunDefault(), QStringLiteral("2\n"));
+    EXPECT_EQ(rows, (QList<int>{9}));
+    rows.clear();
+    EXPECT_EQ(Run(QStringLiteral("begin\n  ShowMessage('short');\nend.\n")), QStringLiteral("short\n"));
+    EXPECT_TRUE(rows.isEmpty());
+    for (int i = 0; i < Breaks().Count(); ++i)
+        EXPECT_TRUE(Breaks().At(i).Patches().empty()) << Breaks().At(i).Line();
+}
+
+// Halting while paused in a unit's routine halts its caller too.
+TEST_F(DebuggerTest, HaltInAUnitEndsTheWholeRun)
+{
+    AddUnit(QStringLiteral("Utils"), QStringLiteral("procedure Work;\nbegin\n  ShowMessage('work');\nend;\n"));
+    scripter->Scripts().At(1).Breaks().Add(3);
+    commands << [this] { scripter->Halt(); };
+    EXPECT_EQ(Run(QStringLiteral("uses Utils;\nbegin\n  Work;\n  ShowMessage('after');\nend.\n")), QString());
+    EXPECT_EQ(rows, (QList<int>{3}));
+    EXPECT_FALSE(scripter->Running());
+    EXPECT_EQ(Run(QStringLiteral("uses Utils;\nbegin\n  ShowMessage('again');\nend.\n")), QStringLiteral("again\n"));
+}
+
+// A watch that never ends runs out of its instruction budget.
+TEST_F(DebuggerTest, AWatchThatLoopsForeverFailsOnItsBudget)
+{
+    scripter->SetSourceText(QStringLiteral("var G;\n"
+                                           "function Spin; begin\n"
+                                           "  while True do G := 1;\n"
+                                           "end;\n"
+                                           "procedure P; var L; begin\n"
+                                           "  L := 1;\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  P;\n"
+                                           "end.\n"));
+    Breaks().Add(6);
+    TluDebugWatch& watch = Script().CurrentMachine().Watches().Add(QStringLiteral("Spin()"));
+    commands << [&] {
+        watch.Evaluate();
+        EXPECT_EQ(watch.State(), 3);
+        scripter->SetPaused(false);
+    };
+    EXPECT_EQ(RunDefault(), QString());
+    EXPECT_EQ(rows, (QList<int>{6}));
 }
 
 TEST_F(DebuggerTest, GlobalInitializationLinesAreNotBreakable)
@@ -422,6 +514,62 @@ TEST_F(DebuggerTest, MachineWatchesInAndOutsideARoutine)
     EXPECT_EQ(local.State(), 2);
     vm.Watches().Clear();
     EXPECT_EQ(scripter->Scripts().Count(), scripts);
+}
+
+// Reusing prepared watch scripts changes nothing: through pauses in other
+// routines, at other recursion and stack depths, and across a recompile.
+TEST_F(DebuggerTest, WatchResultsAreTheSameWithAndWithoutTheCache)
+{
+    const QString source = QStringLiteral("var G;\n"
+                                          "function Fact(N); var L; begin\n"
+                                          "  L := N;\n"
+                                          "  if N <= 1 then Result := 1\n"
+                                          "  else Result := N * Fact(N - 1);\n"
+                                          "end;\n"
+                                          "procedure Other(S); var L; begin\n"
+                                          "  L := S + '!';\n"
+                                          "end;\n"
+                                          "begin\n"
+                                          "  G := Fact(3);\n"
+                                          "  Other('x' + IntToStr(G));\n"
+                                          "  G := G + 1;\n"
+                                          "end.\n");
+    const QStringList expressions = {QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("G"),
+                                     QStringLiteral("N * 10 + Length(S)"), QStringLiteral("L +"),
+                                     QStringLiteral("Fact(4)")};
+    auto record = [&](bool cache) {
+        TluDebugWatches::SetCacheEnabled(cache);
+        TluVirtualMachine& vm = Script().CurrentMachine();
+        vm.Watches().Clear();
+        for (const QString& expression : expressions)
+            vm.Watches().Add(expression);
+        QStringList seen;
+        scripter->OnDebugHook = [&](TObject*) {
+            vm.Watches().EvaluateAll();
+            QString line = QString::number(scripter->CurrentLine());
+            for (int i = 0; i < vm.Watches().Count(); ++i) {
+                const TluDebugWatch& w = vm.Watches().At(i);
+                line += QStringLiteral(" %1:%2:%3").arg(w.State()).arg(w.State() == 1 ? w.Value().DumpText() : QString()).arg(w.Changed());
+            }
+            seen << line;
+            scripter->SetPaused(false);
+        };
+        for (int run = 0; run < 2; ++run) {
+            scripter->SetSourceText(source); // recompiled for each run
+            Breaks().Clear();
+            for (int line : {3, 8, 13})
+                Breaks().Add(line);
+            EXPECT_EQ(RunDefault(), QString());
+        }
+        vm.Watches().Clear();
+        return seen;
+    };
+    const QStringList cached = record(true);
+    const QStringList uncached = record(false);
+    TluDebugWatches::SetCacheEnabled(true);
+    EXPECT_EQ(cached.size(), 10); // Fact at three depths, Other, the main block; twice
+    EXPECT_EQ(cached, uncached);
+    EXPECT_EQ(scripter->Scripts().Count(), 1);
 }
 
 TEST_F(DebuggerTest, ScripterWatchesReportStateFourWhenNothingRuns)
