@@ -91,8 +91,7 @@ bool TADOConnection::GetConnected() const
 
 void TADOConnection::CheckConnected()
 {
-    if (!GetConnected())
-        Open();
+    EnsureConnected();
 }
 
 int TADOConnection::Execute(const QString& sql)
@@ -153,12 +152,16 @@ TCustomADODataSet::~TCustomADODataSet()
 
 void TCustomADODataSet::Publish()
 {
-    RegisterProperty<TCustomADODataSet>("CommandText", &TCustomADODataSet::CommandText,
-                                        &TCustomADODataSet::SetCommandText);
     RegisterProperty<TCustomADODataSet>("Connection", &TCustomADODataSet::Connection,
                                         &TCustomADODataSet::SetConnection);
     RegisterProperty<TCustomADODataSet>("Parameters", &TCustomADODataSet::Parameters,
-                                        &TCustomADODataSet::SetParameters);
+                                        &TCustomADODataSet::SetParameters)
+        .Stored(&TCustomADODataSet::HasParameters);
+}
+
+void TADODataSet::Publish()
+{
+    RegisterProperty<TADODataSet>("CommandText", &TADODataSet::CommandText, &TADODataSet::SetCommandText);
 }
 
 void TCustomADODataSet::SetConnection(TADOConnection* connection)
@@ -197,6 +200,11 @@ void TCustomADODataSet::SetCommandText(const QString& text)
     m_params->SetNames(ScanSqlParameters(text).names);
 }
 
+bool TCustomADODataSet::HasParameters() const
+{
+    return m_params->Count() > 0;
+}
+
 void TCustomADODataSet::SetParameters(TParams* params)
 {
     if (params)
@@ -207,8 +215,7 @@ TSqlConnection* TCustomADODataSet::RequireConnection()
 {
     if (!m_connection)
         DatabaseError(dbtext::NoConnection, this);
-    if (!m_connection->Connected())
-        m_connection->Open();
+    m_connection->EnsureConnected();
     return &m_connection->SqlConnection();
 }
 
@@ -296,7 +303,8 @@ void TADOCommand::Publish()
 {
     RegisterProperty<TADOCommand>("CommandText", &TADOCommand::CommandText, &TADOCommand::SetCommandText);
     RegisterProperty<TADOCommand>("Connection", &TADOCommand::Connection, &TADOCommand::SetConnection);
-    RegisterProperty<TADOCommand>("Parameters", &TADOCommand::Parameters, &TADOCommand::SetParameters);
+    RegisterProperty<TADOCommand>("Parameters", &TADOCommand::Parameters, &TADOCommand::SetParameters)
+        .Stored(&TADOCommand::HasParameters);
 }
 
 void TADOCommand::SetConnection(TADOConnection* connection)
@@ -321,6 +329,11 @@ void TADOCommand::SetCommandText(const QString& text)
     m_params->SetNames(ScanSqlParameters(text).names);
 }
 
+bool TADOCommand::HasParameters() const
+{
+    return m_params->Count() > 0;
+}
+
 void TADOCommand::SetParameters(TParams* params)
 {
     if (params)
@@ -331,8 +344,7 @@ int TADOCommand::Execute()
 {
     if (!m_connection)
         DatabaseError(dbtext::NoConnection, this);
-    if (!m_connection->Connected())
-        m_connection->Open();
+    m_connection->EnsureConnected();
     return ExecuteWithParams(m_connection->SqlConnection(), m_commandText, m_params.get(), this);
 }
 

@@ -73,6 +73,7 @@ class TCustomADODataSet : public TSqlDataSet {
     void SetCommandText(const QString& text);
     TParams* Parameters() const { return m_params.get(); }
     void SetParameters(TParams* params);
+    bool HasParameters() const;
     // Runs the statement without reading rows; the rows it changed.
     int ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
@@ -95,6 +96,7 @@ private:
 class TADODataSet : public TCustomADODataSet {
     VELMORA_CLASS(TADODataSet, TCustomADODataSet)
     explicit TADODataSet(TComponent* owner) : TCustomADODataSet(owner) {}
+    static void Publish();
 };
 
 class TADOQuery : public TCustomADODataSet {
@@ -147,6 +149,7 @@ class TADOCommand : public TComponent {
     void SetCommandText(const QString& text);
     TParams* Parameters() const { return m_params.get(); }
     void SetParameters(TParams* params);
+    bool HasParameters() const;
     // Runs the statement; the rows it changed.
     int Execute();
 

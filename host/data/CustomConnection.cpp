@@ -53,7 +53,7 @@ void TCustomConnection::Publish()
 
 bool TCustomConnection::Connected() const
 {
-    return HasState(csLoading) ? m_streamedConnected : GetConnected();
+    return GetConnected() || (HasState(csLoading) && m_streamedConnected);
 }
 
 void TCustomConnection::SetConnected(bool connected)
@@ -65,9 +65,7 @@ void TCustomConnection::SetConnected(bool connected)
     if (connected == GetConnected())
         return;
     if (connected) {
-        BeforeConnect(this);
-        DoConnect();
-        AfterConnect(this);
+        EnsureConnected();
     } else {
         BeforeDisconnect(this);
         for (TDataSet* dataSet : std::vector<TDataSet*>(m_clients))
@@ -75,6 +73,15 @@ void TCustomConnection::SetConnected(bool connected)
         DoDisconnect();
         AfterDisconnect(this);
     }
+}
+
+void TCustomConnection::EnsureConnected()
+{
+    if (GetConnected())
+        return;
+    BeforeConnect(this);
+    DoConnect();
+    AfterConnect(this);
 }
 
 void TCustomConnection::Loaded()

@@ -30,6 +30,9 @@ class TCustomConnection : public TComponent {
     bool Connected() const;
     void SetConnected(bool connected);
     void Open() { SetConnected(true); }
+    // Connects now, even while the form holding it is still being read (a
+    // dataset read before its connection opens in its own Loaded).
+    void EnsureConnected();
     void Close() { SetConnected(false); }
     bool LoginPrompt() const { return m_loginPrompt; }
     void SetLoginPrompt(bool prompt) { m_loginPrompt = prompt; }

@@ -45,7 +45,8 @@ protected:
     void ApplyDelete(const std::vector<Variant>& values) override;
 
 private:
-    void DescribeColumns(const QSqlRecord& record, TSqlConnection& connection, const QString& sql);
+    void DescribeColumns(const QSqlRecord& record, TSqlDriver driver, const std::optional<TSelectShape>& shape,
+                         const QString& table, const std::vector<TColumnInfo>* columns);
     // "WHERE …" locating the row with these old values, and its bound values.
     QString WhereClause(const std::vector<Variant>& old, QVariantList& values) const;
     void ExecuteOneRow(const QString& sql, const QVariantList& values);

@@ -32,6 +32,11 @@ const Backend kBackends[] = {
 #endif
 };
 
+void PrintTo(const Backend& backend, std::ostream* os)
+{
+    *os << backend.name;
+}
+
 class Behaviour : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
