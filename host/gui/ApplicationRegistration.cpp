@@ -7,6 +7,7 @@
 #include "host/gui/ExtCtrlsRadioGroup.h"
 #include "host/gui/ExtCtrlsSplitter.h"
 #include "host/gui/ExtCtrlsTimer.h"
+#include "host/gui/Grids.h"
 #include "host/gui/StdCtrlsEdit.h"
 #include "host/gui/StdCtrlsLabel.h"
 #include "host/gui/StdCtrlsLists.h"
@@ -38,7 +39,7 @@ void RegisterGuiClasses()
             TImage::StaticClass(), TPaintBox::StaticClass(), TTimer::StaticClass(), TRadioGroup::StaticClass(),
             TSplitter::StaticClass(), TSpeedButton::StaticClass(), TBitBtn::StaticClass(),
             TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TColorDialog::StaticClass(),
-            TFontDialog::StaticClass(),
+            TFontDialog::StaticClass(), TDrawGrid::StaticClass(), TStringGrid::StaticClass(),
         });
     });
 }

@@ -77,6 +77,8 @@ public:
     virtual bool ExecuteFileDialog(TFileDialogRequest& request) = 0;
     virtual bool ChooseColor(TColor& color) = 0;
     virtual bool ChooseFont(TFont& font) = 0;
+    // Asks for a user name (prefilled) and a password (masked); false when cancelled.
+    virtual bool LoginQuery(const QString& caption, QString& user, QString& password) = 0;
 };
 
 // The installed service; by default Qt dialogs when a QApplication exists,

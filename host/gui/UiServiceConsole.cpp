@@ -63,6 +63,22 @@ public:
         return true;
     }
 
+    // The password is read as a line like any other: the runner has no terminal control.
+    bool LoginQuery(const QString& caption, QString& user, QString& password) override
+    {
+        Write(QStringLiteral("%1 - User Name [%2]: ").arg(caption, user), false);
+        QString answer;
+        if (!ReadLine(answer))
+            return false;
+        if (!answer.isEmpty())
+            user = answer;
+        Write(QStringLiteral("%1 - Password: ").arg(caption), false);
+        if (!ReadLine(answer))
+            return false;
+        password = answer;
+        return true;
+    }
+
     bool ExecuteFileDialog(TFileDialogRequest& request) override
     {
         const QString title = request.title.isEmpty() ? (request.save ? QStringLiteral("Save as")

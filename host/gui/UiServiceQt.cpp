@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -81,6 +85,29 @@ public:
         if (ok)
             value = text;
         return ok;
+    }
+
+    bool LoginQuery(const QString& caption, QString& user, QString& password) override
+    {
+        QDialog dialog(kNoParent);
+        dialog.setWindowTitle(caption);
+        auto* form = new QFormLayout(&dialog);
+        auto* userEdit = new QLineEdit(user);
+        auto* passwordEdit = new QLineEdit();
+        passwordEdit->setEchoMode(QLineEdit::Password);
+        form->addRow(QStringLiteral("User Name:"), userEdit);
+        form->addRow(QStringLiteral("Password:"), passwordEdit);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        form->addRow(buttons);
+        if (!user.isEmpty())
+            passwordEdit->setFocus();
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        user = userEdit->text();
+        password = passwordEdit->text();
+        return true;
     }
 
     bool ExecuteFileDialog(TFileDialogRequest& request) override

@@ -43,6 +43,24 @@ bool TRecordingUiService::InputQuery(const QString& caption, const QString& prom
     return true;
 }
 
+bool TRecordingUiService::LoginQuery(const QString& caption, QString& user, QString& password)
+{
+    Record record;
+    record.kind = QStringLiteral("login");
+    record.caption = caption;
+    record.text = user;
+    Add(std::move(record));
+    if (loginAnswers.empty())
+        return false;
+    const auto answer = loginAnswers.front();
+    loginAnswers.pop_front();
+    if (!answer)
+        return false;
+    user = answer->first;
+    password = answer->second;
+    return true;
+}
+
 bool TRecordingUiService::ExecuteFileDialog(TFileDialogRequest& request)
 {
     Record record;
@@ -115,6 +133,7 @@ void TRecordingUiService::Clear()
     fileAnswers.clear();
     colorAnswers.clear();
     fontAnswers.clear();
+    loginAnswers.clear();
 }
 
 TRecordingUiScope::TRecordingUiScope()

@@ -28,6 +28,8 @@ public:
     bool ExecuteFileDialog(TFileDialogRequest& request) override;
     bool ChooseColor(TColor& color) override;
     bool ChooseFont(TFont& font) override;
+    // Records kind "login" with the caption and the prefilled user as text.
+    bool LoginQuery(const QString& caption, QString& user, QString& password) override;
 
     std::vector<Record> records;
     std::deque<TModalResult> messageAnswers;
@@ -37,6 +39,8 @@ public:
     std::deque<QStringList> fileAnswers;
     std::deque<std::optional<TColor>> colorAnswers;
     std::deque<std::optional<QString>> fontAnswers; // a family name
+    // User and password; nullopt cancels the login.
+    std::deque<std::optional<std::pair<QString, QString>>> loginAnswers;
     // Runs when a message is shown (after recording it), for tests that act
     // while a question is open.
     std::function<void(const Record&)> onRecord;
