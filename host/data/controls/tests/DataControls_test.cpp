@@ -52,6 +52,17 @@ protected:
         Recorder()->Clear();
     }
 
+    // A query owned by the form, and a data source for it.
+    std::pair<TADOQuery*, TDataSource*> QueryOn(TForm& form, const QString& sql)
+    {
+        auto* query = new TADOQuery(&form);
+        query->SetConnection(connection.get());
+        query->SQL()->SetText(sql);
+        auto* source = new TDataSource(&form);
+        source->SetDataSet(query);
+        return {query, source};
+    }
+
     QTemporaryDir dir;
     QString file;
     std::unique_ptr<TADOConnection> connection;
@@ -81,6 +92,22 @@ TEST_F(DataControls, FormTextWithGridAndNavigatorReadsLiveAndWritesBack)
         "  Font.Height = -11\r\n"
         "  Font.Name = 'Tahoma'\r\n"
         "  Font.Style = []\r\n"
+        "  object DBGrid1: TDBGrid\r\n"
+        "    Left = 8\r\n"
+        "    Top = 40\r\n"
+        "    Width = 384\r\n"
+        "    Height = 150\r\n"
+        "    TabOrder = 0\r\n"
+        "    DataSource = DataSource1\r\n"
+        "  end\r\n"
+        "  object DBNavigator1: TDBNavigator\r\n"
+        "    Left = 8\r\n"
+        "    Top = 8\r\n"
+        "    Width = 240\r\n"
+        "    Height = 25\r\n"
+        "    TabOrder = 1\r\n"
+        "    DataSource = DataSource1\r\n"
+        "  end\r\n"
         "  object ADOTable1: TADOTable\r\n"
         "    Active = True\r\n"
         "    Connection = ADOConnection1\r\n"
@@ -99,22 +126,6 @@ TEST_F(DataControls, FormTextWithGridAndNavigatorReadsLiveAndWritesBack)
         "    DataSet = ADOTable1\r\n"
         "    Left = 80\r\n"
         "    Top = 200\r\n"
-        "  end\r\n"
-        "  object DBGrid1: TDBGrid\r\n"
-        "    Left = 8\r\n"
-        "    Top = 40\r\n"
-        "    Width = 384\r\n"
-        "    Height = 150\r\n"
-        "    TabOrder = 0\r\n"
-        "    DataSource = DataSource1\r\n"
-        "  end\r\n"
-        "  object DBNavigator1: TDBNavigator\r\n"
-        "    Left = 8\r\n"
-        "    Top = 8\r\n"
-        "    Width = 240\r\n"
-        "    Height = 25\r\n"
-        "    TabOrder = 1\r\n"
-        "    DataSource = DataSource1\r\n"
         "  end\r\n"
         "end\r\n").arg(file);
     auto form = std::make_unique<TForm>(nullptr);
@@ -200,11 +211,7 @@ TEST_F(DataControls, PersistentFieldsStreamAsChildrenOfTheirDataSet)
 TEST_F(DataControls, TypingInADBEditEditsPostsAndEscReverts)
 {
     TForm form(nullptr);
-    auto* query = new TADOQuery(&form);
-    query->SetConnection(connection.get());
-    query->SQL()->SetText(QStringLiteral("select * from people order by id"));
-    auto* source = new TDataSource(&form);
-    source->SetDataSet(query);
+    auto [query, source] = QueryOn(form, QStringLiteral("select * from people order by id"));
     auto* name = new TDBEdit(&form);
     name->SetParent(&form);
     name->SetDataSource(source);
@@ -251,11 +258,7 @@ TEST_F(DataControls, GridEditThenDownPostsAndDownOnTheLastRowAppends)
 {
     TForm form(nullptr);
     form.SetBounds(0, 0, 420, 300);
-    auto* query = new TADOQuery(&form);
-    query->SetConnection(connection.get());
-    query->SQL()->SetText(QStringLiteral("select * from people order by id"));
-    auto* source = new TDataSource(&form);
-    source->SetDataSet(query);
+    auto [query, source] = QueryOn(form, QStringLiteral("select * from people order by id"));
     auto* grid = new TDBGrid(&form);
     grid->SetParent(&form);
     grid->SetBounds(0, 0, 400, 250);
@@ -290,11 +293,7 @@ TEST_F(DataControls, GridEditThenDownPostsAndDownOnTheLastRowAppends)
 TEST_F(DataControls, GridColumnsChooseFieldsTitlesAndWidths)
 {
     TForm form(nullptr);
-    auto* query = new TADOQuery(&form);
-    query->SetConnection(connection.get());
-    query->SQL()->SetText(QStringLiteral("select * from people order by id"));
-    auto* source = new TDataSource(&form);
-    source->SetDataSet(query);
+    auto [query, source] = QueryOn(form, QStringLiteral("select * from people order by id"));
     auto* grid = new TDBGrid(&form);
     grid->SetParent(&form);
     grid->SetDataSource(source);
@@ -320,11 +319,7 @@ TEST_F(DataControls, GridColumnsChooseFieldsTitlesAndWidths)
 TEST_F(DataControls, NavigatorDeleteAsksFirst)
 {
     TForm form(nullptr);
-    auto* query = new TADOQuery(&form);
-    query->SetConnection(connection.get());
-    query->SQL()->SetText(QStringLiteral("select * from people order by id"));
-    auto* source = new TDataSource(&form);
-    source->SetDataSet(query);
+    auto [query, source] = QueryOn(form, QStringLiteral("select * from people order by id"));
     auto* nav = new TDBNavigator(&form);
     nav->SetParent(&form);
     nav->SetDataSource(source);
@@ -351,11 +346,7 @@ TEST_F(DataControls, GridOverManyRowsReadsOnlyVisibleRows)
     connection->CommitTrans();
     TForm form(nullptr);
     form.SetBounds(0, 0, 420, 300);
-    auto* query = new TADOQuery(&form);
-    query->SetConnection(connection.get());
-    query->SQL()->SetText(QStringLiteral("select * from big"));
-    auto* source = new TDataSource(&form);
-    source->SetDataSet(query);
+    auto [query, source] = QueryOn(form, QStringLiteral("select * from big"));
     auto* grid = new TDBGrid(&form);
     grid->SetParent(&form);
     grid->SetBounds(0, 0, 400, 250);
