@@ -78,6 +78,8 @@ TDBGrid::TDBGrid(TComponent* owner)
 TDBGrid::~TDBGrid()
 {
     ReleaseReferences();
+    // The columns die after the model and the view: they report to nobody.
+    m_destroying = true;
     m_link->SetDataSource(nullptr);
     if (QTableView* view = View())
         view->setModel(nullptr);
@@ -109,7 +111,7 @@ bool TDBGrid::HasColumns() const
 
 void TDBGrid::ColumnsChanged()
 {
-    if (!m_model)
+    if (m_destroying || !m_model)
         return;
     m_model->Reset();
     ApplyColumnWidths();

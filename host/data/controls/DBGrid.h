@@ -64,6 +64,7 @@ private:
     std::unique_ptr<Link> m_link;
     bool m_readOnly = false;
     bool m_syncing = false;
+    bool m_destroying = false;
     int m_rowHeight = 18;
 };
 

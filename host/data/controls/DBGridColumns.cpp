@@ -24,6 +24,8 @@ void TColumnTitle::SetCaption(const QString& caption)
 TColumn::TColumn(TCollection* collection) : TCollectionItem(collection), m_title(std::make_unique<TColumnTitle>())
 {
     m_title->OnChanged = [this] { Changed(false); };
+    if (auto* columns = dynamic_cast<TDBGridColumns*>(collection))
+        columns->ColumnReady(this);
 }
 
 TColumn::~TColumn()
@@ -77,8 +79,23 @@ QString TColumn::DisplayName() const
 
 TDBGridColumns::TDBGridColumns(TDBGrid* grid) : TOwnedCollection(grid, TColumn::StaticClass()), m_grid(grid) {}
 
-void TDBGridColumns::Update(TCollectionItem*)
+void TDBGridColumns::Notify(TCollectionItem* item, TCollectionNotification action)
 {
+    if (action == cnAdded)
+        m_constructing = item;
+}
+
+void TDBGridColumns::ColumnReady(TColumn* column)
+{
+    if (m_constructing == column)
+        m_constructing = nullptr;
+    m_grid->ColumnsChanged();
+}
+
+void TDBGridColumns::Update(TCollectionItem* item)
+{
+    if (item && item == m_constructing)
+        return;
     m_grid->ColumnsChanged();
 }
 

@@ -58,12 +58,19 @@ class TDBGridColumns : public TOwnedCollection {
     explicit TDBGridColumns(TDBGrid* grid);
     TColumn* Items(int index) const { return static_cast<TColumn*>(TCollection::Items(index)); }
     TColumn* AddColumn() { return static_cast<TColumn*>(Add()); }
+    // False for a column whose constructor is still running.
+    bool IsReady(int index) const { return Items(index) != m_constructing; }
+    // Called by a column once it is fully built.
+    void ColumnReady(TColumn* column);
 
 protected:
     void Update(TCollectionItem* item) override;
+    void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
 private:
     TDBGrid* m_grid;
+    // A new column is announced while its constructor runs: it is left out until ready.
+    const TCollectionItem* m_constructing = nullptr;
 };
 
 } // namespace velmora

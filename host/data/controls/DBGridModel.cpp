@@ -23,6 +23,8 @@ void TDBGridModel::CollectColumns()
     if (m_gridColumns && m_gridColumns->Count() > 0) {
         // A column naming a field the dataset lacks stays, empty.
         for (int i = 0; i < m_gridColumns->Count(); ++i) {
+            if (!m_gridColumns->IsReady(i))
+                continue;
             const TColumn* c = m_gridColumns->Items(i);
             if (c->Visible())
                 m_columns.push_back({m_dataSet->FindField(c->FieldName()), c->Title()->Caption(), c->Width(),

@@ -20,8 +20,8 @@ void RegisterDataControlClasses()
 {
     InstallDataLoginPrompt();
     RegisterDataClasses();
-    RegisterClasses({TDBEdit::StaticClass(), TDBText::StaticClass(), TDBNavigator::StaticClass(),
-                     TDBGrid::StaticClass()});
+    RegisterClasses({TDBEdit::StaticClass(), TDBMemo::StaticClass(), TDBText::StaticClass(),
+                     TDBCheckBox::StaticClass(), TDBNavigator::StaticClass(), TDBGrid::StaticClass()});
 }
 
 } // namespace velmora
