@@ -357,7 +357,12 @@ void TDBCheckBox::WriteField()
 void TDBCheckBox::Click()
 {
     if (!m_showing) {
+        // Entering edit mode shows the field again: keep what the click chose.
+        const TCheckBoxState wanted = State();
         if (m_link->Edit()) {
+            m_showing = true;
+            SetState(wanted);
+            m_showing = false;
             m_link->Modified();
             // A click is a whole change: the field takes it at once.
             m_link->UpdateRecord();

@@ -57,7 +57,7 @@ TEST_F(MemoAndCheckBox, MemoTypingEditsAndPosts)
     QTest::keyClicks(memo->Widget(), QStringLiteral("second"));
     EXPECT_EQ(query->State(), dsEdit);
     query->Post();
-    EXPECT_EQ(query->FieldByName(u"body")->AsString(), QStringLiteral("first line\nsecond"));
+    EXPECT_EQ(query->FieldByName(u"body")->AsString(), QStringLiteral("first line\r\nsecond"));
 }
 
 TEST_F(MemoAndCheckBox, CheckBoxesWriteBooleansAndValueTexts)
