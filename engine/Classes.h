@@ -123,6 +123,10 @@ public:
     static TluMethod* ResolveMethod(const TluClass& entry, int index, const QString& name);
     static TluProperty* ResolveProperty(const TluClass& entry, int index, const QString& name);
 
+    // Adds a property read and written through its description (a published
+    // one, or a public one a library describes), as registering a class does.
+    TluProperty& ImportProperty(TluClass& entry, const TPropInfo& info);
+
     TTypeKinds ImportKinds = DefaultImportKinds;
     TluEventSupport* EventSupport = nullptr;
 

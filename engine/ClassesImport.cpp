@@ -113,18 +113,24 @@ void TluClasses::ImportPublished(TluClass& entry)
         const TTypeKind kind = info->Kind();
         if (!(TypeKindBit(kind) & ImportKinds) || kind == tkArray)
             continue;
-        TluProperty& property = entry.Properties.Add(this, info->Name());
-        property.DataType = kind;
-        property.PropInfo = info;
-        if (info->IsReadable())
-            property.Getter = TluHostLink(&PublishedGet, &property);
-        if (info->IsWritable())
-            property.Setter = TluHostLink(&PublishedSet, &property);
-        if (const TClassTypeInfo* classType = info->PropType()->AsClass()) {
-            property.PropertyClass = classType->ClassType();
-            property.PropertyClassName = property.PropertyClass ? property.PropertyClass->ClassName() : QString();
-        }
+        ImportProperty(entry, *info);
     }
+}
+
+TluProperty& TluClasses::ImportProperty(TluClass& entry, const TPropInfo& info)
+{
+    TluProperty& property = entry.Properties.Add(this, info.Name());
+    property.DataType = info.Kind();
+    property.PropInfo = &info;
+    if (info.IsReadable())
+        property.Getter = TluHostLink(&PublishedGet, &property);
+    if (info.IsWritable())
+        property.Setter = TluHostLink(&PublishedSet, &property);
+    if (const TClassTypeInfo* classType = info.PropType()->AsClass()) {
+        property.PropertyClass = classType->ClassType();
+        property.PropertyClassName = property.PropertyClass ? property.PropertyClass->ClassName() : QString();
+    }
+    return property;
 }
 
 } // namespace velmora

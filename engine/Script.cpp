@@ -4,6 +4,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/LanguageCompiler.h"
 #include "engine/Objects.h"
+#include "engine/ScriptIds.h"
 #include "engine/ScriptOwner.h"
 #include "engine/VirtualMachine.h"
 
@@ -13,7 +14,9 @@
 namespace velmora {
 
 TluScript::TluScript(TluScriptOwner* owner)
-    : m_owner(owner ? owner : &DefaultScriptOwner()), m_breaks(std::make_unique<TluScriptBreaks>(*this))
+    : m_owner(owner ? owner : &DefaultScriptOwner()),
+      m_id(ScriptIds::Register(this)),
+      m_breaks(std::make_unique<TluScriptBreaks>(*this))
 {
     m_info.SetScript(this);
     m_machines.push_back(std::make_unique<TluVirtualMachine>(*this));
@@ -25,6 +28,7 @@ TluScript::~TluScript()
     if (OnDestroy)
         OnDestroy(*this);
     m_owner->ScriptDestroyed(*this);
+    ScriptIds::Unregister(m_id);
     m_machines.clear();
 }
 

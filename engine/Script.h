@@ -52,6 +52,8 @@ public:
     TluScript& operator=(const TluScript&) = delete;
 
     TluScriptOwner& Owner() const noexcept { return *m_owner; }
+    // The script's identifier, never given to another script (ScriptIds.h).
+    int64_t Id() const noexcept { return m_id; }
     void SetCompiler(std::unique_ptr<TluLanguageCompiler> compiler);
     TluLanguageCompiler* Compiler() const noexcept { return m_compiler.get(); }
 
@@ -195,6 +197,7 @@ private:
     [[noreturn]] void RaiseEmptyStack(TStackType stack);
 
     TluScriptOwner* m_owner;
+    int64_t m_id;
     std::unique_ptr<TluLanguageCompiler> m_compiler;
     std::vector<std::unique_ptr<TluVirtualMachine>> m_machines;
     TluVirtualMachine* m_currentMachine = nullptr;

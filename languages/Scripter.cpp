@@ -8,6 +8,8 @@
 #include "engine/Watches.h"
 #include "host/rtl/Handles.h"
 #include "host/rtl/Rtti.h"
+#include "engine/ScriptIds.h"
+#include "languages/EventBroker.h"
 #include "languages/PascalScript.h"
 #include "languages/ScripterLibrary.h"
 
@@ -60,6 +62,7 @@ TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, b
     } catch (...) {
         // The destructor does not run for a half-built object: free what was made.
         m_destroying = true;
+        FreeAndNil(m_eventBroker);
         m_scripts.Clear();
         for (auto it = m_libraries.rbegin(); it != m_libraries.rend(); ++it)
             (*it)->Free();
@@ -71,6 +74,8 @@ TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, b
 void TluCustomScripter::Construct()
 {
     m_watches = std::make_unique<TluScripterWatches>(*this);
+    m_eventBroker = new TluScripterEventBroker(this);
+    SetEventSupport(m_eventSupport);
     m_defaultScript = &m_scripts.Add(m_scriptFactory(*this));
     // OnExecHook is the default script's machine event, raised with the scripter as sender.
     m_defaultScript->CurrentMachine().OnExecHook = [this](TluVirtualMachine&) { OnExecHook(this); };
@@ -99,6 +104,8 @@ TluCustomScripter::~TluCustomScripter()
 {
     m_watches.reset();
     m_destroying = true;
+    // Bindings go first, while their scripts and libraries still exist.
+    FreeAndNil(m_eventBroker);
     m_fileScripts.clear();
     m_scripts.Clear();
     m_defaultScript = nullptr;
@@ -187,6 +194,33 @@ QString TluCustomScripter::EventHandlerName(const TComponent* component, const Q
     if (event.startsWith(QStringLiteral("on"), Qt::CaseInsensitive))
         event = event.mid(2);
     return (component ? component->Name() : QString()) + event;
+}
+
+void TluCustomScripter::SetEventSupport(bool on)
+{
+    m_eventSupport = on;
+    TluClasses& classes = m_registry.Classes();
+    classes.EventSupport = on ? m_eventBroker : nullptr;
+    if (on)
+        classes.ImportKinds |= tkMethods;
+    else
+        classes.ImportKinds &= ~tkMethods;
+}
+
+Variant TluCustomScripter::ExecuteRoutine(const QString& key, Variant* args, int count)
+{
+    int64_t id = 0;
+    QString name;
+    TluScript* script = nullptr;
+    if (ParseRoutineKey(key, id, name)) {
+        script = ScriptIds::Find(id);
+        if (!script || &script->Owner() != static_cast<TluScriptOwner*>(this))
+            throw EluScripterRuntime(QStringLiteral("Subroutine '%1' does not exist in script").arg(key));
+    } else {
+        script = &RequireDefaultScript();
+        name = key;
+    }
+    return RunEventRoutine(*script, name, args, count);
 }
 
 // --- Forwarding ---
@@ -363,6 +397,9 @@ void TluCustomScripter::RuntimeErrorEvent(TluScript& script, QString& message, i
 
 void TluCustomScripter::CompileFinished(TluScript& script)
 {
+    // Bindings survive a compile; those whose routine is gone are undone.
+    if (m_eventBroker)
+        m_eventBroker->UnbindMissingRoutines(script);
     // A unit recompiled while its library is loaded: the library's members
     // follow the new routines and variables.
     if (TluScriptItem* item = m_scripts.ItemOf(&script); item && item->Library)
@@ -378,6 +415,8 @@ void TluCustomScripter::ScriptClearing(TluScript& script)
 {
     if (m_destroying)
         return;
+    if (m_eventBroker)
+        m_eventBroker->UnbindScript(script.Id());
     if (TluScriptItem* item = m_scripts.ItemOf(&script); item && item->Library)
         RemoveLibrary(item->Library.Get());
 }
@@ -389,6 +428,8 @@ void TluCustomScripter::SourceChanged(TluScript& script)
 
 void TluCustomScripter::ScriptDestroyed(TluScript& script)
 {
+    if (m_eventBroker)
+        m_eventBroker->UnbindScript(script.Id());
     std::erase(m_fileScripts, &script);
     if (m_defaultScript == &script)
         m_defaultScript = nullptr;

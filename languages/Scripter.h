@@ -31,12 +31,18 @@ namespace velmora {
 
 class TluScripterLibrary;
 class TluScripterWatches;
+class TluScripterEventBroker;
 class TluVirtualMachine;
 struct TluStackFrame;
 
 enum TScriptLanguage : uint8_t { slPascal, slBasic };
-enum TEventSetMode : uint8_t { esReplaceEvent, esChainEvent };
-enum TEventUnsetMode : uint8_t { euReplaceNil, euRestoreOriginal };
+// How a script's assignment to an event property binds: replacing the
+// handler, or running before (top) or after (bottom) the handlers there.
+enum TEventSetMode : uint8_t { esReplaceEvent, esAddEventOnTop, esAddEventOnBottom };
+// What assigning an empty value does: install a dispatcher that runs nothing,
+// bring back the handler from before any binding, empty the event, or undo
+// the newest binding of this scripter.
+enum TEventUnsetMode : uint8_t { euReplaceNil, euOriginalEvent, euClearEvent, euPreviousEvent };
 
 // (Sender, var Msg, Row, Col, var ShowException)
 VELMORA_EVENT_TYPE(TScriptErrorEvent, void(TObject*, QString&, int, int, bool&))
@@ -104,8 +110,17 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     void SetDefaultLanguage(TScriptLanguage language) noexcept { m_defaultLanguage = language; }
     void SetShortBooleanEval(bool on) noexcept { m_shortBooleanEval = on; }
     void SetRequireDeclarations(bool on) noexcept { m_requireDeclarations = on; }
+    // While on, the registry imports event properties and scripts bind them.
     bool EventSupport() const noexcept { return m_eventSupport; }
-    void SetEventSupport(bool on) noexcept { m_eventSupport = on; }
+    void SetEventSupport(bool on);
+    // The event binding: dispatchers and the OnExecuteEvent, OnSettingEvent,
+    // OnSetEvent and OnUnsettingEvent events.
+    TluScripterEventBroker& EventBroker() const noexcept { return *m_eventBroker; }
+    // Runs a routine by its key: "[12]Name" in the script with that id (one
+    // of this scripter's), a plain name in the default script. `var`
+    // arguments are by-reference values. An unknown id raises "Subroutine
+    // '%s' does not exist in script".
+    Variant ExecuteRoutine(const QString& key, Variant* args, int count);
     TEventSetMode EventSetMode() const noexcept { return m_eventSetMode; }
     void SetEventSetMode(TEventSetMode mode) noexcept { m_eventSetMode = mode; }
     TEventUnsetMode EventUnsetMode() const noexcept { return m_eventUnsetMode; }
@@ -239,6 +254,7 @@ private:
 
     ScriptFactory m_scriptFactory;
     TluClassRegistry m_registry;
+    TluScripterEventBroker* m_eventBroker = nullptr; // owned
     TScripterLibraryOptions m_libOptions;
     TluScripts m_scripts;
     TluScript* m_defaultScript = nullptr;

@@ -6,6 +6,7 @@
 #include "host/rtl/RttiProperty.h"
 
 #include <algorithm>
+#include <utility>
 #include <unordered_map>
 
 namespace velmora {
@@ -23,8 +24,71 @@ TObject::~TObject()
     ReleaseReferences();
 }
 
+namespace detail {
+// Observers of one object. While they are being told, removed entries become
+// nullptr instead of shifting the list, so the walk never skips or repeats one.
+struct DestructionObservers {
+    std::vector<IDestructionObserver*> list;
+    bool notifying = false;
+};
+} // namespace detail
+
+detail::WeakControl& TObject::WeakBlock() const
+{
+    if (!m_weak)
+        m_weak = new detail::WeakControl{const_cast<TObject*>(this), 1};
+    return *m_weak;
+}
+
+void TObject::AddDestructionObserver(IDestructionObserver* observer) const
+{
+    if (!observer || m_released)
+        return;
+    detail::WeakControl& block = WeakBlock();
+    if (!block.observers)
+        block.observers = new detail::DestructionObservers;
+    block.observers->list.push_back(observer);
+}
+
+void TObject::RemoveDestructionObserver(IDestructionObserver* observer) const noexcept
+{
+    detail::DestructionObservers* observers = m_weak ? m_weak->observers : nullptr;
+    if (!observers)
+        return;
+    auto& list = observers->list;
+    auto it = std::find(list.begin(), list.end(), observer);
+    if (it == list.end())
+        return;
+    if (observers->notifying) {
+        *it = nullptr;
+        return;
+    }
+    list.erase(it);
+    if (list.empty()) {
+        delete observers;
+        m_weak->observers = nullptr;
+    }
+}
+
+void TObject::NotifyDestruction() noexcept
+{
+    detail::DestructionObservers* observers = m_weak ? m_weak->observers : nullptr;
+    if (!observers || observers->notifying)
+        return;
+    observers->notifying = true;
+    // Observers added while others are told are told too (the size is read each time).
+    for (size_t i = 0; i < observers->list.size(); ++i) {
+        if (IDestructionObserver* observer = std::exchange(observers->list[i], nullptr))
+            observer->ObjectDestroying(this);
+    }
+    m_weak->observers = nullptr;
+    delete observers;
+}
+
 void TObject::ReleaseReferences() noexcept
 {
+    if (!m_released)
+        NotifyDestruction();
     m_released = true;
     if (m_handle) {
         detail::ReleaseObjectHandle(m_handle);
@@ -75,10 +139,7 @@ TWeakRefBase::TWeakRefBase(const TObject* object)
         m_control = new detail::WeakControl{nullptr, 1};
         return;
     }
-    if (!object->m_weak) {
-        object->m_weak = new detail::WeakControl{const_cast<TObject*>(object), 1};
-    }
-    m_control = object->m_weak;
+    m_control = &object->WeakBlock();
     ++m_control->refs;
 }
 

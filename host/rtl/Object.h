@@ -28,12 +28,26 @@ class TPropInfo;
 class TTypeInfo;
 using TClass = const TMetaClass*;
 
+// Told when an object is being destroyed: before its free notification and
+// before its weak references expire. The object may be half destroyed
+// already, so an observer uses it only as an identity.
+class IDestructionObserver {
+public:
+    virtual void ObjectDestroying(const TObject* object) = 0;
+
+protected:
+    ~IDestructionObserver() = default;
+};
+
 namespace detail {
+struct DestructionObservers;
 // Shared between an object and the weak references to it; the object clears
-// `object` when it dies and the last weak reference frees the block.
+// `object` when it dies and the last weak reference frees the block. The
+// destruction observers hang beside it, allocated only while there are any.
 struct WeakControl {
     TObject* object;
     int refs;
+    DestructionObservers* observers = nullptr;
 };
 void ReleaseObjectHandle(uint32_t handle) noexcept;
 struct MetaAccess;
@@ -69,6 +83,12 @@ public:
     }
     virtual void BeforeDestruction() {}
 
+    // Destruction observers: each is told once, then forgotten. Adding one
+    // twice tells it twice; removing one that is not there does nothing. An
+    // object that is already dying tells a new observer nothing.
+    void AddDestructionObserver(IDestructionObserver* observer) const;
+    void RemoveDestructionObserver(IDestructionObserver* observer) const noexcept;
+
 protected:
     // Invalidates the script handle and all weak references now. The
     // destructor does it anyway; classes whose destruction runs notifications
@@ -79,6 +99,8 @@ private:
     friend class TWeakRefBase;
     friend struct detail::MetaAccess;
     friend int32_t ObjectToHandle(const TObject* object);
+    detail::WeakControl& WeakBlock() const;
+    void NotifyDestruction() noexcept;
     mutable detail::WeakControl* m_weak = nullptr;
     mutable uint32_t m_handle = 0;
     // Set once references are released: a dying object gets no new handle,

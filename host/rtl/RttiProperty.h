@@ -419,6 +419,23 @@ TPropertyBuilder<C> RegisterProperty(const QString& name, G getter, S setter)
     return TPropertyBuilder<C>(info);
 }
 
+// The description of a public (not published) read-write property of class C,
+// kept by the caller: streaming and the class's property list never see it,
+// but it reads and writes like a published one (script libraries use it for
+// public event properties such as TStringList.OnChange).
+template <class C, class G, class S>
+std::unique_ptr<TPropInfo> MakePublicProperty(const QString& name, G getter, S setter)
+{
+    using V = typename detail::GetterTraits<G>::Value;
+    static_assert(std::is_same_v<V, typename detail::SetterTraits<S>::Value>,
+                  "getter and setter disagree on the value type");
+    auto info = std::make_unique<TPropInfo>(name, detail::DefaultTypeInfoOf<V>(), detail::ValueKindOf<V>(),
+                                            C::StaticClass());
+    info->SetGetter(detail::GetThunks<G>::Select(), &getter, sizeof getter);
+    info->SetSetter(detail::SetThunks<S>::Select(), &setter, sizeof setter);
+    return info;
+}
+
 // Publishes a read-only property of class C.
 template <class C, class G>
 TPropertyBuilder<C> RegisterProperty(const QString& name, G getter)

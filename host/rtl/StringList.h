@@ -162,6 +162,11 @@ class TStringList : public TStrings {
     // Fired before and after each change, or once around a batch of changes.
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
+    // Accessors for property descriptions (script libraries bind the events through them).
+    TNotifyEvent GetOnChange() const { return OnChange; }
+    void SetOnChange(TNotifyEvent event) { OnChange = std::move(event); }
+    TNotifyEvent GetOnChanging() const { return OnChanging; }
+    void SetOnChanging(TNotifyEvent event) { OnChanging = std::move(event); }
 
 protected:
     void SetUpdateState(bool updating) override;

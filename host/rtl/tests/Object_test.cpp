@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace velmora;
 
 namespace {
@@ -154,3 +157,104 @@ TEST(WeakRef, FreeAndNilAcceptsNil)
 }
 
 } // namespace
+
+namespace {
+
+// Records what it is told; can remove another observer while being told.
+class RecordingObserver : public IDestructionObserver {
+public:
+    explicit RecordingObserver(std::vector<QString>& log, QString name) : m_log(log), m_name(std::move(name)) {}
+    void ObjectDestroying(const TObject* object) override
+    {
+        alive = WeakAlive ? WeakAlive() : false;
+        m_log.push_back(m_name);
+        if (removeOther)
+            object->RemoveDestructionObserver(removeOther);
+    }
+    std::function<bool()> WeakAlive;
+    IDestructionObserver* removeOther = nullptr;
+    bool alive = false;
+
+private:
+    std::vector<QString>& m_log;
+    QString m_name;
+};
+
+class TObjWatcher : public TComponent {
+    VELMORA_CLASS(TObjWatcher, TComponent)
+    TObjWatcher(std::vector<QString>& log) : TComponent(nullptr), m_log(&log) {}
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        if (operation == opRemove)
+            m_log->push_back(QStringLiteral("free notification"));
+        TComponent::Notification(component, operation);
+    }
+
+private:
+    std::vector<QString>* m_log;
+};
+VELMORA_IMPLEMENT_CLASS(TObjWatcher)
+
+} // namespace
+
+TEST(DestructionHook, ObserversAreToldOnceBeforeWeakReferencesExpire)
+{
+    std::vector<QString> log;
+    auto* object = new TObjSquare();
+    TWeakRef<TObjSquare> weak(object);
+    RecordingObserver first(log, QStringLiteral("first"));
+    RecordingObserver second(log, QStringLiteral("second"));
+    first.WeakAlive = [&] { return weak.Get() != nullptr; };
+    object->AddDestructionObserver(&first);
+    object->AddDestructionObserver(&second);
+    object->Free();
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_TRUE(first.alive);
+    EXPECT_EQ(weak.Get(), nullptr);
+}
+
+TEST(DestructionHook, RemovedObserversAreNotTold)
+{
+    std::vector<QString> log;
+    RecordingObserver first(log, QStringLiteral("first"));
+    RecordingObserver second(log, QStringLiteral("second"));
+    RecordingObserver third(log, QStringLiteral("third"));
+    auto* object = new TObjSquare();
+    object->AddDestructionObserver(&first);
+    object->AddDestructionObserver(&second);
+    object->AddDestructionObserver(&third);
+    object->RemoveDestructionObserver(&third);
+    object->RemoveDestructionObserver(&third); // not there any more: nothing happens
+    // One observer removing a later one while being told.
+    first.removeOther = &second;
+    delete object;
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("first")});
+}
+
+TEST(DestructionHook, ComponentsTellObserversBeforeFreeNotification)
+{
+    std::vector<QString> log;
+    auto* watcher = new TObjWatcher(log);
+    auto* watched = new TObjWidget(nullptr);
+    watched->FreeNotification(watcher);
+    RecordingObserver observer(log, QStringLiteral("observer"));
+    watched->AddDestructionObserver(&observer);
+    watched->Free();
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("observer"), QStringLiteral("free notification")}));
+    watcher->Free();
+}
+
+TEST(DestructionHook, ObserverListIsFreedWhenEmpty)
+{
+    // Adding and removing many times leaves nothing behind (LeakSanitizer
+    // checks the blocks); the object then dies without telling anyone.
+    std::vector<QString> log;
+    RecordingObserver observer(log, QStringLiteral("observer"));
+    auto* object = new TObjSquare();
+    for (int i = 0; i < 100; ++i) {
+        object->AddDestructionObserver(&observer);
+        object->RemoveDestructionObserver(&observer);
+    }
+    object->Free();
+    EXPECT_TRUE(log.empty());
+}
