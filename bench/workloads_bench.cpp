@@ -30,7 +30,7 @@ public:
 
 QString WorkloadPath(const char* name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/workloads/") +
+    return QStringLiteral(VELMORA_WORKLOADS_DIR "/") +
            QString::fromUtf8(name) + QStringLiteral(".psc");
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 QDir ScriptsDir()
 {
-    return QDir(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/scripts/pascal"));
+    // From the build, not from __FILE__: the compiler launcher may make source paths relative.
+    return QDir(QStringLiteral(VELMORA_PASCAL_SCRIPTS_DIR));
 }
 
 std::vector<std::string> ScriptNames()
