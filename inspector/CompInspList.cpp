@@ -192,6 +192,19 @@ void TCompInspList::SetInstance(TComponent* component)
     Rebuild();
 }
 
+void TCompInspList::SetInstances(const std::vector<TComponent*>& components)
+{
+    const bool several = m_host && m_host->MultiSelect();
+    m_lists.clear();
+    for (TComponent* component : components) {
+        if (component && IndexOfInstance(component) < 0)
+            m_lists.push_back(NewList(component));
+        if (!several && !m_lists.empty())
+            break;
+    }
+    Rebuild();
+}
+
 void TCompInspList::SetRoot(TComponent* root)
 {
     m_root = root;

@@ -82,6 +82,9 @@ class TCompInspList : public TObject {
     // The first inspected component; setting it inspects that one alone.
     TComponent* Instance() const;
     void SetInstance(TComponent* component);
+    // Inspects these components (the first alone without MultiSelect) with
+    // one rebuild, as a new selection does.
+    void SetInstances(const std::vector<TComponent*>& components);
 
     int InstanceCount() const noexcept { return int(m_lists.size()); }
     TCompInspPropertyList* Lists(int index) const;

@@ -123,6 +123,20 @@ TEST_F(CompInspRows, SeveralComponentsShowTheRowsTheyShare)
     EXPECT_TRUE(RowNames().contains(QStringLiteral("Name")));
 }
 
+TEST_F(CompInspRows, ANewSelectionIsInspectedWithOneRebuild)
+{
+    rows.SetInstances({scene.button, scene.checkBox, scene.button, nullptr});
+    EXPECT_EQ(rows.InstanceCount(), 2);
+    EXPECT_EQ(host.rowCounts.size(), 1u);
+    EXPECT_FALSE(RowNames().contains(QStringLiteral("Checked")));
+    EXPECT_TRUE(RowNames().contains(QStringLiteral("Caption")));
+
+    host.multiSelect = false;
+    rows.SetInstances({scene.checkBox, scene.button});
+    EXPECT_EQ(rows.InstanceCount(), 1);
+    EXPECT_EQ(rows.Instance(), scene.checkBox);
+}
+
 TEST_F(CompInspRows, ASharedNameOfAnotherTypeIsHidden)
 {
     rows.SetInstance(scene.form);
