@@ -125,6 +125,7 @@ TEST_F(CompInspRows, SeveralComponentsShowTheRowsTheyShare)
 
 TEST_F(CompInspRows, ANewSelectionIsInspectedWithOneRebuild)
 {
+    host.rowCounts.clear();
     rows.SetInstances({scene.button, scene.checkBox, scene.button, nullptr});
     EXPECT_EQ(rows.InstanceCount(), 2);
     EXPECT_EQ(host.rowCounts.size(), 1u);
