@@ -411,3 +411,46 @@ INSTANTIATE_TEST_SUITE_P(Table, PropertyBadInput, ::testing::Values(
 
 } // namespace
 } // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Odd texts into every node of the fixture and a form: each is taken or
+// refused with EPropertyException, nothing else escapes.
+TEST_F(PropertyText, AnyTextIsTakenOrRefusedCleanly)
+{
+    const QStringList texts{"", " ", "[", "]", "[,]", "[fsBold,,]", "-", "$", "$FFFFFFFFFF", "0x", "1e308",
+                            "-1e-320", "NaN", "inf", "(None)", "Ctrl+", "+", "Shift+Ctrl+Alt+F12", "12/31/9999",
+                            "0/0/0", "25:61:61", "\u0416\u0416", QString(QChar(0)), QString(500, u'9'), "Type",
+                            "Fixture1", "Form1", "MenuItem2", "Button1Click", "FormKeyDown", "True", "16392"};
+    for (TInspTarget target : {TInspTarget::Fixture, TInspTarget::Form}) {
+        list.SetRoot(scene.form);
+        list.SetInstance(TargetOf(scene, target));
+        QStringList paths;
+        std::function<void(TPropertyList*)> collect = [&](TPropertyList* nodes) {
+            for (int i = 0; i < nodes->Count(); ++i) {
+                paths.append(nodes->Items(i)->FullName());
+                collect(nodes->Items(i)->Properties());
+            }
+        };
+        collect(&list);
+        for (const QString& path : paths) {
+            if (path == QLatin1String("Name") || path.endsWith(QLatin1String("Visible")))
+                continue; // renaming the form or showing it is not what this test is about
+            for (const QString& text : texts) {
+                TProperty* node = list.FindProperty(path);
+                ASSERT_NE(node, nullptr) << path.toStdString();
+                try {
+                    node->SetValue(text);
+                } catch (const EPropertyException&) {
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << path.toStdString() << " <- " << text.toStdString() << ": " << error.what();
+                }
+                (void)node->GetDisplayValue();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace velmora::test
