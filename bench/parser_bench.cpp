@@ -2,6 +2,7 @@
 // generated program of about 10,000 lines in the shape of the compile
 // workload (bench/workloads/gen_compile.py), parsed into a tree.
 
+#include "languages/LanguageSyntax.h"
 #include "languages/PascalGrammar.h"
 #include "languages/SyntaxParser.h"
 
@@ -9,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string_view>
 
 namespace {
 
@@ -48,51 +48,10 @@ QString PascalProgram(int lines)
     return source;
 }
 
-// True for the words the Pascal identifier rule refuses; compares without
-// allocating, as a compiler's handler on the hot path should.
-bool IsReservedWord(QStringView text)
-{
-    static constexpr std::string_view words[] = {
-        "begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
-        "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl",
-        "shr", "is", "as", "procedure", "function", "program", "to", "step", "forward"};
-    if (text.size() < 2 || text.size() > 9) {
-        return false;
-    }
-    char lower[9];
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 128) {
-            return false;
-        }
-        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    }
-    const std::string_view word(lower, std::size_t(text.size()));
-    for (std::string_view reserved : words) {
-        if (reserved == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The grammar as the Pascal compiler sets it up: comments and the identifier
-// check that refuses reserved words (except as a member after a dot).
+// The grammar as the Pascal compiler sets it up.
 void LoadPascal(TluSyntaxParser& parser)
 {
-    parser.SetGrammarText(QString::fromUtf8(PascalSyntaxGrammar));
-    parser.Comments().Clear();
-    parser.Comments().Add(QStringLiteral("{"), QStringLiteral("}"));
-    parser.Comments().Add(QStringLiteral("(*"), QStringLiteral("*)"));
-    parser.Comments().Add(QStringLiteral("//"), QStringLiteral("\r"));
-    parser.NoTerminals()[52].OnValidate = [](TNoTerminalNode* node) {
-        const TNoTerminalNode* parent = node->Parent();
-        const TNoTerminalNode* grandparent = parent ? parent->Parent() : nullptr;
-        if (parent && grandparent && parent->RuleIndex() == grandparent->RuleIndex()) {
-            return true;
-        }
-        return !IsReservedWord(node->TextView());
-    };
+    SetUpLanguageParser(parser, PascalLanguage());
 }
 
 void ParsePascal(benchmark::State& state, bool shortcuts)

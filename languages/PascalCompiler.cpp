@@ -1,59 +1,24 @@
-// TluPascalCompiler: set-up of the parser, the compile run with its error
-// handling, and the helpers every handler uses.
+// TluPascalCompiler: the Pascal rules and their handlers.
 #include "languages/PascalCompiler.h"
 
-#include "engine/ClassesRegistry.h"
-#include "engine/EngineErrors.h"
-#include "engine/Script.h"
-#include "engine/ScriptOwner.h"
-#include "host/rtl/Exceptions.h"
-#include "languages/PascalGrammar.h"
-#include "languages/PascalLexemes.h"
 #include "languages/PascalRules.h"
 #include "languages/PascalScript.h"
 
-#include <new>
-
 namespace velmora {
 
-TluPascalCompiler::TluPascalCompiler(TluPascalScript& script) : m_script(script)
+TluPascalCompiler::TluPascalCompiler(TluPascalScript& script) : TluScriptCompiler(script, PascalLanguage())
 {
-    m_parser.SetGrammarText(QString::fromLatin1(PascalSyntaxGrammar));
-    m_parser.SetQuoteChar(u'\'');
-    m_parser.Comments().Clear();
-    m_parser.Comments().Add(QStringLiteral("{"), QStringLiteral("}"));
-    m_parser.Comments().Add(QStringLiteral("(*"), QStringLiteral("*)"));
-    m_parser.Comments().Add(QStringLiteral("//"), QStringLiteral("\r"));
-    m_parser.OnComment = [this](TluSyntaxParser&, int startPos, int endPos) { HandleComment(startPos, endPos); };
     AttachHandlers();
 }
 
-TluPascalCompiler::~TluPascalCompiler() = default;
-
-template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
-void TluPascalCompiler::OnEnter(int rule)
+QString TluPascalCompiler::ResultName(const QString&, bool) const
 {
-    m_parser.NoTerminals()[rule].OnEnter = [this](TNoTerminalNode* node) { (this->*Handler)(node); };
-    m_walkHandlers.Enter[std::size_t(rule)] = [](void* self, TNoTerminalNode* node) {
-        (static_cast<TluPascalCompiler*>(self)->*Handler)(node);
-    };
-}
-
-template <void (TluPascalCompiler::*Handler)(TNoTerminalNode*)>
-void TluPascalCompiler::OnExit(int rule)
-{
-    m_parser.NoTerminals()[rule].OnExit = [this](TNoTerminalNode* node) { (this->*Handler)(node); };
-    m_walkHandlers.Exit[std::size_t(rule)] = [](void* self, TNoTerminalNode* node) {
-        (static_cast<TluPascalCompiler*>(self)->*Handler)(node);
-    };
+    return QStringLiteral("Result");
 }
 
 void TluPascalCompiler::AttachHandlers()
 {
-    using C = TluPascalCompiler;
-    m_walkHandlers.Context = this;
-    m_walkHandlers.Enter.assign(PascalRuleCount, nullptr);
-    m_walkHandlers.Exit.assign(PascalRuleCount, nullptr);
+    using C = TluPascalCompiler; // the core's handlers, named through this class
     // Program layout and declarations.
     OnEnter<&C::EnterGlobalDecl>(prGlobalDecl);
     OnEnter<&C::EnterMain>(prMain);
@@ -116,220 +81,6 @@ void TluPascalCompiler::AttachHandlers()
     OnExit<&C::ExitHex>(prHex);
     OnExit<&C::ExitString>(prString);
     OnExit<&C::ExitVector>(prVector);
-    m_parser.NoTerminals()[prId].OnValidate = &TluPascalCompiler::ValidateIdentifier;
-}
-
-void TluPascalCompiler::ResetState()
-{
-    m_host = &m_script.CompilerHost();
-    m_registry = dynamic_cast<TluClassRegistry*>(&m_script.Owner().HostBridge());
-    m_shortBooleanEval = m_host->ShortBooleanEval();
-    m_mainJumpEmitted = false;
-    const int base = m_script.TempNameBase();
-    m_forCounter = m_whileCounter = m_repeatCounter = m_ifCounter = m_caseCounter = base;
-    m_for = m_while = m_repeat = m_if = m_case = base;
-    m_caseBranchDepth = 0;
-    m_operatorNumber = base;
-    m_withCounter = base;
-    m_loopKind = lkNone;
-    m_routineIndex = -1;
-    m_prepare = nullptr;
-    m_context = TElementClass{};
-    m_identifiers.clear();
-    m_operators.clear();
-    m_candidates.clear();
-    m_finishedCandidates.clear();
-    m_savedArguments.clear();
-    m_savedIndexing.clear();
-    m_savedConstructs.clear();
-    m_forLoops.clear();
-    m_tries.clear();
-    m_withVariables.clear();
-    m_routines.clear();
-    // A debug script calls the routines of the script it runs in: their
-    // copies are in its information before the compile starts.
-    if (m_script.IsDebugScript()) {
-        const TluRoutinesInfo& routines = m_script.ScriptInfo().Routines;
-        for (int i = 0; i < routines.Count(); ++i)
-            IndexRoutine(&routines.At(i));
-    }
-    m_types.clear();
-    m_directivesSeen.clear();
-}
-
-void TluPascalCompiler::CompileScript(TluScript&)
-{
-    ResetState();
-    if (m_inputStale) {
-        m_parser.SetInput(m_script.SourceLines());
-        m_inputStale = false;
-    }
-
-    TParseResult result;
-    try {
-        m_parser.Parse(result);
-    } catch (const EluCompileError&) {
-        throw;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        // A fault found while matching (such as nesting beyond the parser's limit).
-        m_script.CompileError(e.Message(), std::max(result.FarthestPosition - 1, 0));
-        return;
-    }
-    if (result.State != msComplete) {
-        // In an info-only compile the error is ignored and the part that parsed is walked.
-        m_script.CompileError(QStringLiteral("Syntax error"), std::max(result.FarthestPosition - 1, 0));
-    }
-    WalkTree();
-}
-
-void TluPascalCompiler::WalkTree()
-{
-    // Compile errors stop the walk as they are; any other failure of a handler
-    // becomes a compile error at the node being compiled.
-    try {
-        m_parser.WalkTree(m_walkHandlers);
-    } catch (const EluCompileError&) {
-        throw;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const EluScripterFatal&) {
-        throw;
-    } catch (const Exception& e) {
-        m_script.CompileError(e.Message(), m_parser.Position());
-    } catch (const std::bad_alloc&) {
-        m_script.CompileError(QStringLiteral("Out of memory"), m_parser.Position());
-    }
-}
-
-// --- Emitting helpers ---
-
-TSimplifiedCode& TluPascalCompiler::Emit(TInstruction inst)
-{
-    TSimplifiedCode& ins = m_script.AppendInstruction(inst);
-    ins.SourcePos = m_parser.Position();
-    return ins;
-}
-
-TSimplifiedCode& TluPascalCompiler::EmitAt(TInstruction inst, int sourcePos)
-{
-    TSimplifiedCode& ins = m_script.AppendInstruction(inst);
-    ins.SourcePos = sourcePos;
-    return ins;
-}
-
-TSimplifiedCode& TluPascalCompiler::EmitJump(TInstruction inst, const QString& label)
-{
-    TSimplifiedCode& ins = Emit(inst);
-    ins.IntArg = m_script.ReferenceLabel(label);
-    return ins;
-}
-
-void TluPascalCompiler::Error(const QString& message)
-{
-    m_script.CompileError(message, m_parser.Position());
-}
-
-void TluPascalCompiler::ErrorAt(const QString& message, int sourcePos)
-{
-    m_script.CompileError(message, std::max(sourcePos, 0));
-}
-
-QStringView TluPascalCompiler::TakeIdentifier(QString& storage)
-{
-    if (m_identifiers.empty()) {
-        // Raises the script's error for popping an empty identifier list.
-        storage = m_script.PopStack(stIdentifierList).ToString();
-        return storage;
-    }
-    TPendingIdentifier identifier = std::move(m_identifiers.back());
-    m_identifiers.pop_back();
-    if (!identifier.Node) {
-        storage = std::move(identifier.Text);
-        return storage;
-    }
-    return NodeWordView(identifier.Node, storage);
-}
-
-QString TluPascalCompiler::PopIdentifier()
-{
-    QString storage;
-    const QStringView word = TakeIdentifier(storage);
-    return storage.isNull() ? word.toString() : storage;
-}
-
-TNoTerminalNode* TluPascalCompiler::ChildOfRule(const TNoTerminalNode* node, int rule)
-{
-    for (TNoTerminalNode* child = node->Nodes().First(); child; child = child->Next()) {
-        if (child->RuleIndex() == rule)
-            return child;
-    }
-    return nullptr;
-}
-
-QString TluPascalCompiler::NodeWord(const TNoTerminalNode* node)
-{
-    return pascal::WordText(node->TextView());
-}
-
-QStringView TluPascalCompiler::NodeWordView(const TNoTerminalNode* node, QString& storage)
-{
-    const QStringView text = node->TextView();
-    if (pascal::IsPlainWord(text))
-        return text;
-    storage = pascal::TokenText(text);
-    return storage;
-}
-
-namespace {
-
-// The last variable of the name, as the script information finds it.
-TluVariableInfo* FindLast(const TluVariablesInfo& variables, QStringView name)
-{
-    for (int i = variables.Count() - 1; i >= 0; --i) {
-        TluVariableInfo& variable = variables.At(i);
-        if (pascal::SameName(variable.VarName, name))
-            return &variable;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-TluVariableInfo* TluPascalCompiler::LookupVariable(QStringView name) const
-{
-    if (TluRoutineInfo* routine = m_script.CompilingRoutine()) {
-        if (TluVariableInfo* variable = FindLast(routine->Variables, name))
-            return variable;
-    }
-    return FindLast(m_script.ScriptInfo().Globals, name);
-}
-
-TluRoutineInfo* TluPascalCompiler::FindRoutine(QStringView name) const
-{
-    return m_routines.value(pascal::NameKey(name), nullptr);
-}
-
-void TluPascalCompiler::IndexRoutine(TluRoutineInfo* routine)
-{
-    const QString key = pascal::NameKey(routine->Name);
-    if (!m_routines.contains(key))
-        m_routines.insert(key, routine);
-}
-
-TluClass* TluPascalCompiler::RegisteredClass(const QString& name) const
-{
-    return m_registry ? m_registry->Classes().FindClass(name) : nullptr;
-}
-
-TluClass* TluPascalCompiler::ClassEntry(const TMetaClass* hostClass) const
-{
-    if (!m_registry || !hostClass)
-        return nullptr;
-    if (TluClass* entry = m_registry->Classes().FindByClass(hostClass))
-        return entry;
-    return &m_registry->Classes().ClassByType(hostClass);
 }
 
 } // namespace velmora

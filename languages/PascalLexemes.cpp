@@ -19,27 +19,38 @@ bool IsDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// The position after the comment that starts at i, or i when none starts there.
-qsizetype SkipComment(QStringView text, qsizetype i)
+bool StartsWithFolded(QStringView text, qsizetype at, const QString& word)
 {
-    const qsizetype n = text.size();
-    const char16_t c = text[i].unicode();
-    if (c == u'{') {
-        const qsizetype close = text.indexOf(u'}', i + 1);
-        return close < 0 ? n : close + 1;
-    }
-    if (c == u'(' && i + 1 < n && text[i + 1] == u'*') {
-        const qsizetype close = text.indexOf(u"*)", i + 2);
-        return close < 0 ? n : close + 2;
-    }
-    if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
-        const qsizetype close = text.indexOf(u'\r', i + 2);
-        return close < 0 ? n : close + 1;
+    return text.size() - at >= word.size() && text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The position after the comment that starts at i, or i when none starts there.
+qsizetype SkipComment(QStringView text, qsizetype i, const TLexemeSyntax& syntax)
+{
+    for (const TLexemeSyntax::Comment& comment : syntax.Comments) {
+        if (!StartsWithFolded(text, i, comment.Open))
+            continue;
+        // A comment that must follow a separator never starts a token's text.
+        if (!comment.PrecededBy.isEmpty() && (i == 0 || !comment.PrecededBy.contains(text[i - 1])))
+            continue;
+        qsizetype close = i + comment.Open.size();
+        while (close < text.size() && !StartsWithFolded(text, close, comment.Close))
+            ++close;
+        return close < text.size() ? close + comment.Close.size() : text.size();
     }
     return i;
 }
 
 } // namespace
+
+const TLexemeSyntax& PascalLexemeSyntax()
+{
+    static const TLexemeSyntax syntax{u'\'', true,
+                                      {{QStringLiteral("{"), QStringLiteral("}"), QString()},
+                                       {QStringLiteral("(*"), QStringLiteral("*)"), QString()},
+                                       {QStringLiteral("//"), QStringLiteral("\r"), QString()}}};
+    return syntax;
+}
 
 bool IsPlainWord(QStringView text)
 {
@@ -50,22 +61,22 @@ bool IsPlainWord(QStringView text)
     return true;
 }
 
-QString TokenText(QStringView text)
+QString TokenText(QStringView text, const TLexemeSyntax& syntax)
 {
     QString result;
     result.reserve(text.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype after = SkipComment(text, i);
+        const qsizetype after = SkipComment(text, i, syntax);
         if (after != i) {
             i = after;
             continue;
         }
         const QChar c = text[i];
-        if (c == u'\'') {
+        if (c == syntax.Quote) {
             // Copy a quoted part as it is, up to its closing quote.
-            const qsizetype close = text.indexOf(u'\'', i + 1);
+            const qsizetype close = text.indexOf(syntax.Quote, i + 1);
             const qsizetype end = close < 0 ? n : close + 1;
             result += text.mid(i, end - i);
             i = end;
@@ -265,8 +276,9 @@ TNumberParse ParseReal(QStringView text, double& value)
     return TNumberParse::Ok;
 }
 
-QString DecodeStringLiteral(QStringView text, QChar quote)
+QString DecodeStringLiteral(QStringView text, const TLexemeSyntax& syntax)
 {
+    const QChar quote = syntax.Quote;
     QString result;
     result.reserve(text.size());
     const qsizetype n = text.size();
@@ -289,7 +301,7 @@ QString DecodeStringLiteral(QStringView text, QChar quote)
             }
             continue;
         }
-        if (c == u'#') {
+        if (c == u'#' && syntax.CharacterCodes) {
             qsizetype end = i + 1;
             while (end < n && IsDigit(text[end].unicode()))
                 ++end;
@@ -300,7 +312,7 @@ QString DecodeStringLiteral(QStringView text, QChar quote)
             i = end;
             continue;
         }
-        const qsizetype after = SkipComment(text, i);
+        const qsizetype after = SkipComment(text, i, syntax);
         i = after != i ? after : i + 1;
     }
     return result;

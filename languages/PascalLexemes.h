@@ -1,5 +1,7 @@
 #pragma once
-// Texts of Pascal tokens as the parse tree delivers them, and their values.
+// Texts of tokens as the parse tree delivers them, and their values. The
+// helpers serve every script syntax: what differs (comments, the quote of
+// string literals) comes with a TLexemeSyntax; without one they read Pascal.
 //
 // The grammar parser skips comments after every consumed character, so a
 // node's text may hold a comment inside a word (be{x}gin) or after it (x{note}
@@ -10,20 +12,41 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 namespace velmora::pascal {
+
+// The lexical rules of a syntax that token texts depend on.
+struct TLexemeSyntax {
+    struct Comment {
+        QString Open;       // compared without regard to case
+        QString Close;
+        QString PrecededBy; // characters one of which must precede Open; empty: anywhere
+    };
+    QChar Quote = u'\'';
+    // Whether "#nn" character codes may stand between string parts.
+    bool CharacterCodes = true;
+    std::vector<Comment> Comments;
+};
+
+// Braces, parenthesis-star and double slash to the line end; quote '.
+const TLexemeSyntax& PascalLexemeSyntax();
 
 // Whether every character is a letter, digit or underscore (ASCII).
 bool IsPlainWord(QStringView text);
 
-// The text without comments ("{...}", "(*...*)", "//..." to the line end) and
-// without characters below 33. Quoted text is left alone.
-QString TokenText(QStringView text);
+// The text without the syntax's comments and without characters below 33.
+// Quoted text is left alone.
+QString TokenText(QStringView text, const TLexemeSyntax& syntax);
+inline QString TokenText(QStringView text)
+{
+    return TokenText(text, PascalLexemeSyntax());
+}
 
 // The token of a word-like node: the text itself when it is a plain word.
-inline QString WordText(QStringView text)
+inline QString WordText(QStringView text, const TLexemeSyntax& syntax = PascalLexemeSyntax())
 {
-    return IsPlainWord(text) ? text.toString() : TokenText(text);
+    return IsPlainWord(text) ? text.toString() : TokenText(text, syntax);
 }
 
 // Script names compare without regard to case. These take a quick path for
@@ -51,9 +74,9 @@ TNumberParse ParseHexInteger(QStringView digits, int32_t& value);
 // the range of a double is TooLarge.
 TNumberParse ParseReal(QStringView text, double& value);
 
-// A string literal: quoted parts (a doubled quote stands for one) and #nn
-// character codes, concatenated; comments between the parts are skipped. A
-// code that is not a valid character code gives ".".
-QString DecodeStringLiteral(QStringView text, QChar quote = u'\'');
+// A string literal: quoted parts (a doubled quote stands for one) and, where
+// the syntax has them, #nn character codes, concatenated; comments between the
+// parts are skipped. A code that is not a valid character code gives ".".
+QString DecodeStringLiteral(QStringView text, const TLexemeSyntax& syntax = PascalLexemeSyntax());
 
 } // namespace velmora::pascal

@@ -1,26 +1,15 @@
 #include "languages/PascalScript.h"
 
-#include "engine/ScriptOwner.h"
 #include "languages/PascalCompiler.h"
-#include "languages/PascalCompilerHost.h"
 
 namespace velmora {
 
-TluPascalScript::TluPascalScript(TluScriptOwner* owner) : TluScript(owner)
+TluPascalScript::TluPascalScript(TluScriptOwner* owner) : TluLanguageScript(owner)
 {
     SetCompiler(std::make_unique<TluPascalCompiler>(*this));
 }
 
 TluPascalScript::~TluPascalScript() = default;
-
-TluCompilerHost& TluPascalScript::CompilerHost() const
-{
-    if (m_host)
-        return *m_host;
-    if (auto* host = dynamic_cast<TluCompilerHost*>(&Owner()))
-        return *host;
-    return DefaultCompilerHost();
-}
 
 QString TluPascalScript::WatchExpressionTemplate()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the syntax parser tests.
 
+#include "languages/LanguageSyntax.h"
 #include "languages/PascalGrammar.h"
 #include "languages/SyntaxParser.h"
 
@@ -55,21 +56,13 @@ inline void UsePascalComments(TluSyntaxParser& parser)
 // identifier rule refusing reserved words except as a member after a dot.
 inline void LoadPascalGrammar(TluSyntaxParser& parser)
 {
-    static const QSet<QString> reserved = {
-        "begin", "end", "var", "try", "except", "finally", "do", "if", "then", "while", "for",
-        "repeat", "until", "case", "with", "not", "and", "or", "xor", "div", "mod", "shl",
-        "shr", "is", "as", "procedure", "function", "program", "to", "step", "forward"};
-    constexpr int IdRule = 52;
-    parser.SetGrammarText(QString::fromUtf8(PascalSyntaxGrammar));
-    UsePascalComments(parser);
-    parser.NoTerminals()[IdRule].OnValidate = [](TNoTerminalNode* node) {
-        const TNoTerminalNode* parent = node->Parent();
-        const TNoTerminalNode* grandparent = parent ? parent->Parent() : nullptr;
-        if (parent && grandparent && parent->RuleIndex() == grandparent->RuleIndex()) {
-            return true;
-        }
-        return !reserved.contains(node->Text().toLower());
-    };
+    SetUpLanguageParser(parser, PascalLanguage());
+}
+
+// The same for the Basic grammar.
+inline void LoadBasicGrammar(TluSyntaxParser& parser)
+{
+    SetUpLanguageParser(parser, BasicLanguage());
 }
 
 } // namespace velmora::testing

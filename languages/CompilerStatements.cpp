@@ -6,10 +6,9 @@
 // it nests and restored on exit.
 #include "engine/Classes.h"
 #include "engine/Script.h"
-#include "languages/PascalCompiler.h"
+#include "languages/ScriptCompiler.h"
 #include "languages/PascalLexemes.h"
-#include "languages/PascalRules.h"
-#include "languages/PascalScript.h"
+#include "languages/LanguageScript.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,14 +41,14 @@ void WriteNumbered(QString& text, const char* prefix, int number)
 
 } // namespace
 
-QString TluPascalCompiler::Numbered(const char* prefix, int number) const
+QString TluScriptCompiler::Numbered(const char* prefix, int number) const
 {
     QString text;
     WriteNumbered(text, prefix, number);
     return text;
 }
 
-const QString& TluPascalCompiler::LabelName(const char* prefix, int number)
+const QString& TluScriptCompiler::LabelName(const char* prefix, int number)
 {
     // Labels are named by the ten thousand; the label table copies the names
     // it keeps, so one buffer serves every look-up.
@@ -57,13 +56,13 @@ const QString& TluPascalCompiler::LabelName(const char* prefix, int number)
     return m_labelName;
 }
 
-void TluPascalCompiler::SaveConstruct(int number)
+void TluScriptCompiler::SaveConstruct(int number)
 {
     m_savedConstructs.push_back(TSavedConstruct{number, m_loopKind, m_caseBranchDepth});
 }
 
 // Restores the loop kind and branch depth; returns the saved construct number.
-int TluPascalCompiler::RestoreConstruct()
+int TluScriptCompiler::RestoreConstruct()
 {
     if (m_savedConstructs.empty())
         return 0;
@@ -74,7 +73,7 @@ int TluPascalCompiler::RestoreConstruct()
     return saved.Number;
 }
 
-TluVariableInfo* TluPascalCompiler::DeclareHiddenLocal(const QString& name)
+TluVariableInfo* TluScriptCompiler::DeclareHiddenLocal(const QString& name)
 {
     if (!m_script.CompilingRoutine()) {
         Error(QStringLiteral("Undeclared variable '%1'").arg(name));
@@ -85,30 +84,35 @@ TluVariableInfo* TluPascalCompiler::DeclareHiddenLocal(const QString& name)
 
 // --- if ---
 
-void TluPascalCompiler::EnterIf(TNoTerminalNode*)
+void TluScriptCompiler::EnterIf(TNoTerminalNode*)
 {
     SaveConstruct(m_if);
     m_if = ++m_ifCounter;
 }
 
-void TluPascalCompiler::EnterThen(TNoTerminalNode* node)
+bool TluScriptCompiler::HasElseBranch(const TNoTerminalNode* ifNode) const
 {
-    const bool hasElse = ChildOfRule(node->Parent(), prElse) != nullptr;
-    EmitJump(inJumpIfFalse, LabelName(hasElse ? "@Else" : "@EndIf", m_if));
+    return ChildOfRule(ifNode, m_roles.Else) || ChildOfRule(ifNode, m_roles.ElseIf) ||
+           ChildOfRule(ifNode, m_roles.ElseSingle);
 }
 
-void TluPascalCompiler::ExitThen(TNoTerminalNode* node)
+void TluScriptCompiler::EnterThen(TNoTerminalNode* node)
 {
-    if (ChildOfRule(node->Parent(), prElse))
+    EmitJump(inJumpIfFalse, LabelName(HasElseBranch(node->Parent()) ? "@Else" : "@EndIf", m_if));
+}
+
+void TluScriptCompiler::ExitThen(TNoTerminalNode* node)
+{
+    if (HasElseBranch(node->Parent()))
         EmitJump(inJump, LabelName("@EndIf", m_if));
 }
 
-void TluPascalCompiler::EnterElse(TNoTerminalNode*)
+void TluScriptCompiler::EnterElse(TNoTerminalNode*)
 {
     m_script.DefineLabel(LabelName("@Else", m_if));
 }
 
-void TluPascalCompiler::ExitIf(TNoTerminalNode*)
+void TluScriptCompiler::ExitIf(TNoTerminalNode*)
 {
     m_script.DefineLabel(LabelName("@EndIf", m_if));
     m_if = RestoreConstruct();
@@ -116,24 +120,24 @@ void TluPascalCompiler::ExitIf(TNoTerminalNode*)
 
 // --- while ---
 
-void TluPascalCompiler::EnterWhile(TNoTerminalNode*)
+void TluScriptCompiler::EnterWhile(TNoTerminalNode*)
 {
     SaveConstruct(m_while);
     m_while = ++m_whileCounter;
     m_loopKind = lkWhile;
 }
 
-void TluPascalCompiler::EnterWhileControl(TNoTerminalNode*)
+void TluScriptCompiler::EnterWhileControl(TNoTerminalNode*)
 {
     m_script.DefineLabel(LabelName("@WhileLoop", m_while));
 }
 
-void TluPascalCompiler::ExitWhileControl(TNoTerminalNode*)
+void TluScriptCompiler::ExitWhileControl(TNoTerminalNode*)
 {
     EmitJump(inJumpIfFalse, LabelName("@EndWhile", m_while));
 }
 
-void TluPascalCompiler::ExitWhile(TNoTerminalNode*)
+void TluScriptCompiler::ExitWhile(TNoTerminalNode*)
 {
     EmitJump(inJump, LabelName("@WhileLoop", m_while));
     m_script.DefineLabel(LabelName("@EndWhile", m_while));
@@ -142,7 +146,7 @@ void TluPascalCompiler::ExitWhile(TNoTerminalNode*)
 
 // --- repeat ---
 
-void TluPascalCompiler::EnterRepeat(TNoTerminalNode*)
+void TluScriptCompiler::EnterRepeat(TNoTerminalNode*)
 {
     SaveConstruct(m_repeat);
     m_repeat = ++m_repeatCounter;
@@ -150,28 +154,33 @@ void TluPascalCompiler::EnterRepeat(TNoTerminalNode*)
     m_script.DefineLabel(LabelName("@RepeatLoop", m_repeat));
 }
 
-void TluPascalCompiler::EnterUntil(TNoTerminalNode*)
+void TluScriptCompiler::EnterUntil(TNoTerminalNode*)
 {
     m_script.DefineLabel(LabelName("@RepeatTest", m_repeat));
 }
 
-void TluPascalCompiler::ExitUntil(TNoTerminalNode*)
+void TluScriptCompiler::ExitUntil(TNoTerminalNode*)
 {
-    EmitJump(inJumpIfFalse, LabelName("@RepeatLoop", m_repeat));
+    CloseRepeat(inJumpIfFalse);
+}
+
+void TluScriptCompiler::CloseRepeat(TInstruction jump)
+{
+    EmitJump(jump, LabelName("@RepeatLoop", m_repeat));
     m_script.DefineLabel(LabelName("@EndRepeat", m_repeat));
     m_repeat = RestoreConstruct();
 }
 
 // --- for ---
 
-void TluPascalCompiler::EnterFor(TNoTerminalNode*)
+void TluScriptCompiler::EnterFor(TNoTerminalNode*)
 {
     SaveConstruct(m_for);
     m_for = ++m_forCounter;
     m_loopKind = lkFor;
 }
 
-void TluPascalCompiler::EmitPushVariable(const TluVariableInfo& variable)
+void TluScriptCompiler::EmitPushVariable(const TluVariableInfo& variable)
 {
     TSimplifiedCode& push = Emit(variable.Global ? inPushGlobalVar : inPushVar);
     push.IntArg = variable.VariableIndex();
@@ -181,13 +190,13 @@ void TluPascalCompiler::EmitPushVariable(const TluVariableInfo& variable)
 // The loop head: the start and stop values are on the stack. The step is
 // read here already, although it follows the head in the source, because its
 // sign decides the comparison; the loop's end pushes it.
-void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
+void TluScriptCompiler::ExitForControl(TNoTerminalNode* node)
 {
     TForLoop loop;
     loop.Number = m_for;
-    loop.Step = node->RuleIndex() == prForDowntoControl ? -1 : 1;
-    if (const TNoTerminalNode* step = ChildOfRule(node->Parent(), prStep)) {
-        const QString text = pascal::TokenText(step->TextView());
+    loop.Step = node->RuleIndex() == m_roles.ForDowntoControl ? -1 : 1;
+    if (const TNoTerminalNode* step = ChildOfRule(node->Parent(), m_roles.Step)) {
+        const QString text = pascal::TokenText(step->TextView(), m_syntax.Lexemes);
         if (pascal::ParseReal(text, loop.Step) != pascal::TNumberParse::Ok)
             ErrorAt(QStringLiteral("Floating point constant out of range: %1").arg(text), NodeOffset(step));
     }
@@ -211,7 +220,7 @@ void TluPascalCompiler::ExitForControl(TNoTerminalNode* node)
     m_forLoops.push_back(loop);
 }
 
-void TluPascalCompiler::ExitFor(TNoTerminalNode*)
+void TluScriptCompiler::ExitFor(TNoTerminalNode*)
 {
     if (!m_forLoops.empty()) {
         const TForLoop loop = m_forLoops.back();
@@ -233,19 +242,19 @@ void TluPascalCompiler::ExitFor(TNoTerminalNode*)
 
 // --- try ---
 
-void TluPascalCompiler::EnterTry(TNoTerminalNode* node)
+void TluScriptCompiler::EnterTry(TNoTerminalNode* node)
 {
-    const bool isFinally = node->Nodes().Count() > 1 && node->Nodes().Items(1)->RuleIndex() == prFinally;
+    const bool isFinally = node->Nodes().Count() > 1 && node->Nodes().Items(1)->RuleIndex() == m_roles.Finally;
     m_tries.push_back(&Emit(isFinally ? inTryFinally : inTryExcept));
 }
 
-void TluPascalCompiler::ExitTryStatements(TNoTerminalNode*)
+void TluScriptCompiler::ExitTryStatements(TNoTerminalNode*)
 {
     if (!m_tries.empty())
         m_tries.back()->IntArg = m_script.LastIndex() + 1;
 }
 
-void TluPascalCompiler::ExitTryUpshot(TNoTerminalNode*)
+void TluScriptCompiler::ExitTryUpshot(TNoTerminalNode*)
 {
     if (m_tries.empty())
         return;
@@ -255,31 +264,31 @@ void TluPascalCompiler::ExitTryUpshot(TNoTerminalNode*)
 
 // --- case ---
 
-void TluPascalCompiler::EnterCase(TNoTerminalNode*)
+void TluScriptCompiler::EnterCase(TNoTerminalNode*)
 {
     SaveConstruct(m_case);
     m_case = ++m_caseCounter;
     m_caseBranchDepth = 0;
 }
 
-void TluPascalCompiler::ExitCaseExpr(TNoTerminalNode*)
+void TluScriptCompiler::ExitCaseExpr(TNoTerminalNode*)
 {
     if (TluVariableInfo* selector = DeclareHiddenLocal(Numbered("#Case", m_case)))
         m_script.EmitStoreVariable(*selector, true);
 }
 
-void TluPascalCompiler::EnterCaseBranch(TNoTerminalNode*)
+void TluScriptCompiler::EnterCaseBranch(TNoTerminalNode*)
 {
     ++m_caseBranchDepth;
     m_script.DefineLabel(Numbered("@Case", m_case) + Numbered("Branch", m_caseBranchDepth));
 }
 
-void TluPascalCompiler::ExitCaseBranch(TNoTerminalNode*)
+void TluScriptCompiler::ExitCaseBranch(TNoTerminalNode*)
 {
     --m_caseBranchDepth;
 }
 
-void TluPascalCompiler::ExitCaseTest(TNoTerminalNode* node)
+void TluScriptCompiler::ExitCaseTest(TNoTerminalNode* node)
 {
     const TluVariableInfo* selector = LookupVariable(Numbered("#Case", m_case));
     if (!selector)
@@ -288,7 +297,7 @@ void TluPascalCompiler::ExitCaseTest(TNoTerminalNode* node)
     // when equal; the last one goes on to the next branch when not equal.
     const TNoTerminalNodes& siblings = node->Parent()->Nodes();
     const int index = node->Index();
-    const bool last = index + 1 >= siblings.Count() || siblings.Items(index + 1)->RuleIndex() != prCaseTest;
+    const bool last = index + 1 >= siblings.Count() || siblings.Items(index + 1)->RuleIndex() != m_roles.CaseTest;
     const QString casePrefix = Numbered("@Case", m_case);
     if (last)
         m_script.EmitVarTest(selector->VariableIndex(), selector->VarName, 0,
@@ -298,17 +307,17 @@ void TluPascalCompiler::ExitCaseTest(TNoTerminalNode* node)
                              casePrefix + Numbered("Match", m_caseBranchDepth));
 }
 
-void TluPascalCompiler::EnterCaseMatch(TNoTerminalNode*)
+void TluScriptCompiler::EnterCaseMatch(TNoTerminalNode*)
 {
     m_script.DefineLabel(Numbered("@Case", m_case) + Numbered("Match", m_caseBranchDepth));
 }
 
-void TluPascalCompiler::ExitCaseMatch(TNoTerminalNode*)
+void TluScriptCompiler::ExitCaseMatch(TNoTerminalNode*)
 {
     EmitJump(inJump, LabelName("@EndCase", m_case));
 }
 
-void TluPascalCompiler::ExitCase(TNoTerminalNode*)
+void TluScriptCompiler::ExitCase(TNoTerminalNode*)
 {
     m_script.DefineLabel(LabelName("@EndCase", m_case));
     m_case = RestoreConstruct();
@@ -316,13 +325,13 @@ void TluPascalCompiler::ExitCase(TNoTerminalNode*)
 
 // --- with ---
 
-void TluPascalCompiler::ExitWithObj(TNoTerminalNode*)
+void TluScriptCompiler::ExitWithObj(TNoTerminalNode*)
 {
     // The object expression was compiled as a value; its class must be known
     // at compile time, since members inside the block are bound to it. An
     // object refused in an info-only compile keeps its place as no variable.
     if (m_context.Kind == TContextKind::None) {
-        Error(QStringLiteral("Object required in \"with\" clause"));
+        Error(m_syntax.WithObjectError);
         m_withVariables.push_back(nullptr);
         return;
     }
@@ -341,11 +350,11 @@ void TluPascalCompiler::ExitWithObj(TNoTerminalNode*)
     m_withVariables.push_back(variable);
 }
 
-void TluPascalCompiler::ExitWith(TNoTerminalNode* node)
+void TluScriptCompiler::ExitWith(TNoTerminalNode* node)
 {
     int objects = 0;
     for (int i = 0; i < node->Nodes().Count(); ++i) {
-        if (node->Nodes().Items(i)->RuleIndex() == prWithObj)
+        if (node->Nodes().Items(i)->RuleIndex() == m_roles.WithObj)
             ++objects;
     }
     const size_t keep = m_withVariables.size() > size_t(objects) ? m_withVariables.size() - size_t(objects) : 0;

@@ -11,10 +11,9 @@
 // (inTestIfTrue / inTestIfFalse, leaving it on the stack) and jump past the
 // right operand and the operator itself, to the label defined right after it.
 #include "engine/Script.h"
-#include "languages/PascalCompiler.h"
+#include "languages/ScriptCompiler.h"
 #include "languages/PascalLexemes.h"
-#include "languages/PascalRules.h"
-#include "languages/PascalScript.h"
+#include "languages/LanguageScript.h"
 
 #include <string_view>
 #include <utility>
@@ -69,6 +68,7 @@ int OperatorInstruction(std::string_view token)
         case '*': return inOperMul;
         case '/': return inOperSlash;
         case '^': return inOperExp;
+        case '&': return inOperConcat;
         default: return -1;
         }
     case 2:
@@ -104,7 +104,7 @@ int OperatorInstruction(std::string_view token)
 
 // The operator of a node's text: the word end may have consumed a blank, and
 // comments may stand inside or after the operator.
-int OperatorOf(QStringView text, QString& token)
+int OperatorOf(QStringView text, QString& token, const pascal::TLexemeSyntax& syntax)
 {
     QStringView plain = text;
     while (!plain.isEmpty() && plain.back().unicode() < 33)
@@ -118,18 +118,18 @@ int OperatorOf(QStringView text, QString& token)
     }
     if (simple)
         return OperatorInstruction(std::string_view(upper, size_t(plain.size())));
-    token = pascal::TokenText(text).toUpper();
+    token = pascal::TokenText(text, syntax).toUpper();
     return OperatorInstruction(token.toStdString());
 }
 
 } // namespace
 
-void TluPascalCompiler::EnterExpression(TNoTerminalNode*)
+void TluScriptCompiler::EnterExpression(TNoTerminalNode*)
 {
     m_operators.push_back(TPendingOperator{0, true});
 }
 
-TluPascalCompiler::TPendingOperator TluPascalCompiler::PopOperator()
+TluScriptCompiler::TPendingOperator TluScriptCompiler::PopOperator()
 {
     if (m_operators.empty()) {
         // Raises the script's error for popping an empty operator list.
@@ -141,7 +141,7 @@ TluPascalCompiler::TPendingOperator TluPascalCompiler::PopOperator()
     return entry;
 }
 
-void TluPascalCompiler::AppendPendingOperator(int entry)
+void TluScriptCompiler::AppendPendingOperator(int entry)
 {
     const int inst = entry >> kOperatorShift;
     Emit(TInstruction(inst));
@@ -149,7 +149,7 @@ void TluPascalCompiler::AppendPendingOperator(int entry)
         m_script.DefineLabel(LabelName("@Oper", entry & kOperatorNumberMask));
 }
 
-void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
+void TluScriptCompiler::ExitExpression(TNoTerminalNode*)
 {
     for (;;) {
         const TPendingOperator entry = PopOperator();
@@ -159,10 +159,10 @@ void TluPascalCompiler::ExitExpression(TNoTerminalNode*)
     }
 }
 
-void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
+void TluScriptCompiler::ExitOperator(TNoTerminalNode* node)
 {
     QString token;
-    const int inst = OperatorOf(node->TextView(), token);
+    const int inst = OperatorOf(node->TextView(), token, m_syntax.Lexemes);
     if (inst < 0) {
         Error(QStringLiteral("Unknown operator '%1'").arg(node->Text()));
         return;
@@ -183,10 +183,10 @@ void TluPascalCompiler::ExitOperator(TNoTerminalNode* node)
     m_operators.push_back(TPendingOperator{(inst << kOperatorShift) + number, false});
 }
 
-void TluPascalCompiler::ExitUnary(TNoTerminalNode* node)
+void TluScriptCompiler::ExitUnary(TNoTerminalNode* node)
 {
     const int number = ++m_operatorNumber;
-    const QString text = pascal::TokenText(node->TextView()).toUpper();
+    const QString text = pascal::TokenText(node->TextView(), m_syntax.Lexemes).toUpper();
     int inst = -1;
     if (text == u"-")
         inst = inOperNeg;
@@ -196,18 +196,18 @@ void TluPascalCompiler::ExitUnary(TNoTerminalNode* node)
         m_operators.push_back(TPendingOperator{(inst << kOperatorShift) + number, false});
 }
 
-void TluPascalCompiler::ExitId(TNoTerminalNode* node)
+void TluScriptCompiler::ExitId(TNoTerminalNode* node)
 {
     PushIdentifier(node);
 }
 
 // --- Literals ---
 
-void TluPascalCompiler::ExitReal(TNoTerminalNode* node)
+void TluScriptCompiler::ExitReal(TNoTerminalNode* node)
 {
     QString storage;
     const QStringView text = NodeWordView(node, storage);
-    const bool isInteger = !ChildOfRule(node, prFrac) && !ChildOfRule(node, prExp);
+    const bool isInteger = !ChildOfRule(node, m_roles.Frac) && !ChildOfRule(node, m_roles.Exp);
     if (isInteger) {
         int32_t value = 0;
         if (pascal::ParseDecimalInteger(text, value) != pascal::TNumberParse::Ok) {
@@ -225,24 +225,24 @@ void TluPascalCompiler::ExitReal(TNoTerminalNode* node)
     Emit(inPushDouble).SetDoubleArg(value);
 }
 
-void TluPascalCompiler::ExitHex(TNoTerminalNode* node)
+void TluScriptCompiler::ExitHex(TNoTerminalNode* node)
 {
     QString storage;
-    const QStringView text = NodeWordView(node, storage); // "$" and the digits
+    const QStringView text = NodeWordView(node, storage); // the prefix ("$", "0x") and the digits
     int32_t value = 0;
-    if (pascal::ParseHexInteger(text.mid(1), value) != pascal::TNumberParse::Ok) {
+    if (pascal::ParseHexInteger(text.mid(m_syntax.HexPrefixLength), value) != pascal::TNumberParse::Ok) {
         ErrorAt(QStringLiteral("Integer constant too large: %1").arg(text), NodeOffset(node));
         return;
     }
     Emit(inPushInteger).IntArg = value;
 }
 
-void TluPascalCompiler::ExitString(TNoTerminalNode* node)
+void TluScriptCompiler::ExitString(TNoTerminalNode* node)
 {
-    Emit(inPushString).Text = pascal::DecodeStringLiteral(node->TextView());
+    Emit(inPushString).Text = pascal::DecodeStringLiteral(node->TextView(), m_syntax.Lexemes);
 }
 
-void TluPascalCompiler::ExitVector(TNoTerminalNode* node)
+void TluScriptCompiler::ExitVector(TNoTerminalNode* node)
 {
     Emit(inArrayOf).IntArg = node->Nodes().Count();
 }

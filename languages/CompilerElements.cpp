@@ -20,10 +20,9 @@
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
 #include "host/rtl/Rtti.h"
-#include "languages/PascalCompiler.h"
+#include "languages/ScriptCompiler.h"
 #include "languages/PascalLexemes.h"
-#include "languages/PascalRules.h"
-#include "languages/PascalScript.h"
+#include "languages/LanguageScript.h"
 
 namespace velmora {
 
@@ -36,22 +35,22 @@ constexpr int kMaxArguments = 254;
 
 // --- Handlers ---
 
-void TluPascalCompiler::EnterCallCode(TNoTerminalNode* node)
+void TluScriptCompiler::EnterCallCode(TNoTerminalNode* node)
 {
     CompileElement(node, emStatementCall);
 }
 
-void TluPascalCompiler::EnterDataValCode(TNoTerminalNode* node)
+void TluScriptCompiler::EnterDataValCode(TNoTerminalNode* node)
 {
     CompileElement(node, emValue);
 }
 
-void TluPascalCompiler::EnterDataRefCode(TNoTerminalNode* node)
+void TluScriptCompiler::EnterDataRefCode(TNoTerminalNode* node)
 {
     CompileElement(node, emAssignmentTarget);
 }
 
-void TluPascalCompiler::EnterArgList(TNoTerminalNode* node)
+void TluScriptCompiler::EnterArgList(TNoTerminalNode* node)
 {
     TSavedArguments saved;
     saved.Candidates = std::move(m_candidates);
@@ -62,7 +61,7 @@ void TluPascalCompiler::EnterArgList(TNoTerminalNode* node)
     m_savedArguments.push_back(std::move(saved));
 }
 
-void TluPascalCompiler::ExitArgList(TNoTerminalNode*)
+void TluScriptCompiler::ExitArgList(TNoTerminalNode*)
 {
     m_finishedCandidates = std::move(m_candidates);
     TSavedArguments& saved = m_savedArguments.back();
@@ -72,7 +71,7 @@ void TluPascalCompiler::ExitArgList(TNoTerminalNode*)
     m_savedArguments.pop_back();
 }
 
-void TluPascalCompiler::EnterIndexing(TNoTerminalNode* node)
+void TluScriptCompiler::EnterIndexing(TNoTerminalNode* node)
 {
     if (node->Nodes().Count() == 0)
         return;
@@ -80,7 +79,7 @@ void TluPascalCompiler::EnterIndexing(TNoTerminalNode* node)
     m_finishedCandidates.clear();
 }
 
-void TluPascalCompiler::ExitIndexing(TNoTerminalNode* node)
+void TluScriptCompiler::ExitIndexing(TNoTerminalNode* node)
 {
     if (node->Nodes().Count() == 0)
         return;
@@ -90,13 +89,13 @@ void TluPascalCompiler::ExitIndexing(TNoTerminalNode* node)
     m_savedIndexing.pop_back();
 }
 
-void TluPascalCompiler::ExitAsClass(TNoTerminalNode* node)
+void TluScriptCompiler::ExitAsClass(TNoTerminalNode* node)
 {
     const QString name = NodeWord(node);
     // The cast applies to the value the element left; a store or a call of a
     // routine used as a statement leaves none.
     const TNoTerminalNode* codeNode = node->Parent();
-    const bool leavesValue = codeNode->RuleIndex() == prDataValCode || codeNode->Parent()->Nodes().Count() > 4;
+    const bool leavesValue = codeNode->RuleIndex() == m_roles.DataValCode || codeNode->Parent()->Nodes().Count() > 4;
     if (m_context.Kind == TContextKind::None || !leavesValue) {
         Error(QStringLiteral("Object required to cast to '%1'").arg(name));
         return;
@@ -110,7 +109,7 @@ void TluPascalCompiler::ExitAsClass(TNoTerminalNode* node)
 
 // --- Resolution ---
 
-void TluPascalCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode mode)
+void TluScriptCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode mode)
 {
     TNoTerminalNode* element = codeNode->Parent();
     const TNoTerminalNodes& parts = element->Nodes();
@@ -141,7 +140,7 @@ void TluPascalCompiler::CompileElement(TNoTerminalNode* codeNode, TElementMode m
     m_finishedCandidates.clear();
 }
 
-void TluPascalCompiler::CheckArgumentLimit(const TElement& e)
+void TluScriptCompiler::CheckArgumentLimit(const TElement& e)
 {
     if (e.ArgumentCount > kMaxArguments)
         Error(QStringLiteral("Too many arguments for '%1': at most %2 are allowed").arg(e.Name()).arg(kMaxArguments));
@@ -149,7 +148,7 @@ void TluPascalCompiler::CheckArgumentLimit(const TElement& e)
         Error(QStringLiteral("Too many indexes for '%1': at most %2 are allowed").arg(e.Name()).arg(kMaxArguments));
 }
 
-bool TluPascalCompiler::ResolveElement(TElement& e)
+bool TluScriptCompiler::ResolveElement(TElement& e)
 {
     bool unknownRaised = false;
     for (;;) {
@@ -168,7 +167,7 @@ bool TluPascalCompiler::ResolveElement(TElement& e)
     }
 }
 
-bool TluPascalCompiler::TryVariable(TElement& e)
+bool TluScriptCompiler::TryVariable(TElement& e)
 {
     if (e.IsMember || e.HasArguments)
         return false;
@@ -179,7 +178,7 @@ bool TluPascalCompiler::TryVariable(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryRoutine(TElement& e)
+bool TluScriptCompiler::TryRoutine(TElement& e)
 {
     if (e.IsMember || (!e.HasArguments && e.IsStore()))
         return false;
@@ -190,7 +189,7 @@ bool TluPascalCompiler::TryRoutine(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryProperty(TElement& e)
+bool TluScriptCompiler::TryProperty(TElement& e)
 {
     if (e.HasArguments)
         return false;
@@ -230,7 +229,7 @@ bool TluPascalCompiler::TryProperty(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryMethod(TElement& e)
+bool TluScriptCompiler::TryMethod(TElement& e)
 {
     switch (m_context.Kind) {
     case TContextKind::Known: {
@@ -268,7 +267,7 @@ bool TluPascalCompiler::TryMethod(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryClassReference(TElement& e)
+bool TluScriptCompiler::TryClassReference(TElement& e)
 {
     if (e.IsMember || e.HasArguments)
         return false;
@@ -288,7 +287,7 @@ bool TluPascalCompiler::TryClassReference(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryClassCast(TElement& e)
+bool TluScriptCompiler::TryClassCast(TElement& e)
 {
     if (e.IsMember || e.ArgumentCount != 1)
         return false;
@@ -306,7 +305,7 @@ bool TluPascalCompiler::TryClassCast(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::TryBuiltInWord(TElement& e)
+bool TluScriptCompiler::TryBuiltInWord(TElement& e)
 {
     // Only a whole element: after a dot or with indexes, the values already
     // pushed would stay on the stack.
@@ -314,16 +313,14 @@ bool TluPascalCompiler::TryBuiltInWord(TElement& e)
         return false;
     const QString word = e.Name().toUpper();
     if (e.Mode == emValue) {
-        static const QString constants[] = {QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("NULL"),
-                                            QStringLiteral("UNASSIGNED"), QStringLiteral("NIL")};
-        for (int selector = 0; selector < 5; ++selector) {
-            if (word == constants[selector]) {
-                Emit(inPushConst).ByteArg = uint8_t(selector);
-                return true;
-            }
-        }
-        return false;
+        const qsizetype selector = m_syntax.ConstantWords.indexOf(word);
+        if (selector < 0)
+            return false;
+        Emit(inPushConst).ByteArg = uint8_t(selector);
+        return true;
     }
+    if (!m_syntax.StatementWords)
+        return false;
     if (word == u"EXIT") {
         EmitJump(inJump, LabelName("@EndSub", m_routineIndex));
     } else if (word == u"BREAK") {
@@ -348,7 +345,7 @@ bool TluPascalCompiler::TryBuiltInWord(TElement& e)
     return true;
 }
 
-bool TluPascalCompiler::RaiseUnknownElement(TElement& e)
+bool TluScriptCompiler::RaiseUnknownElement(TElement& e)
 {
     TElementContext context;
     context.Name = e.Name();
@@ -362,7 +359,7 @@ bool TluPascalCompiler::RaiseUnknownElement(TElement& e)
     return context.Result;
 }
 
-bool TluPascalCompiler::TryDeclareOnTheSpot(TElement& e)
+bool TluScriptCompiler::TryDeclareOnTheSpot(TElement& e)
 {
     if (m_script.Owner().RequireDeclarations() || e.Mode != emAssignmentTarget || e.IsMember || e.HasArguments ||
         e.HasNext)
@@ -376,7 +373,7 @@ bool TluPascalCompiler::TryDeclareOnTheSpot(TElement& e)
     return true;
 }
 
-void TluPascalCompiler::ReportUnknownElement(const TElement& e)
+void TluScriptCompiler::ReportUnknownElement(const TElement& e)
 {
     const bool known = m_context.Kind == TContextKind::Known;
     QString format;
@@ -395,21 +392,21 @@ void TluPascalCompiler::ReportUnknownElement(const TElement& e)
 
 // --- Code per resolution ---
 
-bool TluPascalCompiler::IsWholeArgument(const TElement& e, int& position) const
+bool TluScriptCompiler::IsWholeArgument(const TElement& e, int& position) const
 {
     if (e.Mode != emValue || e.HasNext || e.IndexCount > 0 || e.HasArguments || e.CodeNode->Nodes().Count() > 0)
         return false;
     const TNoTerminalNode* expression = e.Node->Parent();
-    if (expression->RuleIndex() != prExpression || expression->Nodes().Count() != 1)
+    if (expression->RuleIndex() != m_roles.Expression || expression->Nodes().Count() != 1)
         return false;
     const TNoTerminalNode* list = expression->Parent();
-    if (!list || list->RuleIndex() != prArgList)
+    if (!list || list->RuleIndex() != m_roles.ArgList)
         return false;
     position = expression->Index();
     return true;
 }
 
-void TluPascalCompiler::CompileVariable(TElement& e, TluVariableInfo& variable)
+void TluScriptCompiler::CompileVariable(TElement& e, TluVariableInfo& variable)
 {
     const bool global = variable.Global;
     const int index = variable.VariableIndex();
@@ -449,7 +446,7 @@ void TluPascalCompiler::CompileVariable(TElement& e, TluVariableInfo& variable)
     store.Text = variable.VarName;
 }
 
-bool TluPascalCompiler::IsPlainVariableArgument(int position) const
+bool TluScriptCompiler::IsPlainVariableArgument(int position) const
 {
     for (const TByRefCandidate& candidate : m_finishedCandidates) {
         if (candidate.Position == position)
@@ -458,7 +455,7 @@ bool TluPascalCompiler::IsPlainVariableArgument(int position) const
     return false;
 }
 
-int TluPascalCompiler::ArgumentPosition(const TElement& e, int position) const
+int TluScriptCompiler::ArgumentPosition(const TElement& e, int position) const
 {
     const TNoTerminalNode* arguments = e.Node->Nodes().Items(1);
     if (position < 0 || position >= arguments->Nodes().Count())
@@ -468,7 +465,7 @@ int TluPascalCompiler::ArgumentPosition(const TElement& e, int position) const
 }
 
 template <class IsVarParameter>
-void TluPascalCompiler::FixByRefCandidates(IsVarParameter isVarParameter)
+void TluScriptCompiler::FixByRefCandidates(IsVarParameter isVarParameter)
 {
     for (const TByRefCandidate& candidate : m_finishedCandidates) {
         if (isVarParameter(candidate.Position))
@@ -478,7 +475,7 @@ void TluPascalCompiler::FixByRefCandidates(IsVarParameter isVarParameter)
     }
 }
 
-void TluPascalCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
+void TluScriptCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
 {
     if (e.IsStore()) {
         Error(QStringLiteral("Assign to routine '%1' is not allowed").arg(e.Name()));
@@ -520,7 +517,7 @@ void TluPascalCompiler::CompileRoutineCall(TElement& e, TluRoutineInfo& routine)
                                       : TElementClass{TContextKind::Unknown};
 }
 
-bool TluPascalCompiler::FindWithMember(const QString& name, bool method, TluProperty*& property,
+bool TluScriptCompiler::FindWithMember(const QString& name, bool method, TluProperty*& property,
                                        TluMethod*& methodFound, TluClass*& owner)
 {
     for (auto it = m_withVariables.rbegin(); it != m_withVariables.rend(); ++it) {
@@ -545,7 +542,7 @@ bool TluPascalCompiler::FindWithMember(const QString& name, bool method, TluProp
     return false;
 }
 
-void TluPascalCompiler::SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown)
+void TluScriptCompiler::SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown)
 {
     if (TluClass* entry = ClassEntry(hostClass))
         m_context = TElementClass{TContextKind::Known, entry, false};
@@ -553,7 +550,7 @@ void TluPascalCompiler::SetContextToClass(const TMetaClass* hostClass, bool late
         m_context = TElementClass{lateWhenUnknown ? TContextKind::Unknown : TContextKind::None};
 }
 
-void TluPascalCompiler::CompileProperty(TElement& e, TluProperty& property, TluClass* owner, int instanceOperand,
+void TluScriptCompiler::CompileProperty(TElement& e, TluProperty& property, TluClass* owner, int instanceOperand,
                                         bool classLevel)
 {
     const TluMemberRef member{owner->Index(), owner->Properties.IndexOf(property.Name), owner->Name};
@@ -597,7 +594,7 @@ void TluPascalCompiler::CompileProperty(TElement& e, TluProperty& property, TluC
     m_script.SetMemberRef(mkPropertyWrite, &member, write);
 }
 
-void TluPascalCompiler::CompileMethod(TElement& e, TluMethod& method, TluClass* owner, int instanceOperand,
+void TluScriptCompiler::CompileMethod(TElement& e, TluMethod& method, TluClass* owner, int instanceOperand,
                                       bool classLevel)
 {
     const QString& name = method.Name;
@@ -661,7 +658,7 @@ void TluPascalCompiler::CompileMethod(TElement& e, TluMethod& method, TluClass* 
 
 // A member of a value whose class is not known at compile time: the call is
 // bound by name when it runs.
-void TluPascalCompiler::CompileLateBound(TElement& e, bool method)
+void TluScriptCompiler::CompileLateBound(TElement& e, bool method)
 {
     if (e.IsStore() && method) {
         Error(QStringLiteral("Assign to method '%1' is not allowed").arg(e.Name()));

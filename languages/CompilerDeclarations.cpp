@@ -8,17 +8,15 @@
 #include "engine/EngineErrors.h"
 #include "engine/Script.h"
 #include "host/rtl/Exceptions.h"
-#include "languages/PascalCompiler.h"
+#include "languages/ScriptCompiler.h"
 #include "languages/PascalLexemes.h"
-#include "languages/PascalRules.h"
-#include "languages/PascalScript.h"
+#include "languages/LanguageScript.h"
 
 namespace velmora {
 
 namespace {
 
 const QString kMainRoutine = QStringLiteral("___MAIN___");
-const QString kResult = QStringLiteral("Result");
 
 // "stdcall" -> ccStdCall, compared without regard to case.
 TluCallingConvention ConventionOf(const QString& word)
@@ -35,12 +33,12 @@ TluCallingConvention ConventionOf(const QString& word)
     return ccRegister;
 }
 
-// The number of identifiers of a <varlist>.
-int IdentifierCount(const TNoTerminalNode* varList)
+// The number of children of the rule.
+int CountOfRule(const TNoTerminalNode* node, int rule)
 {
     int count = 0;
-    for (int i = 0; i < varList->Nodes().Count(); ++i) {
-        if (varList->Nodes().Items(i)->RuleIndex() == prId)
+    for (int i = 0; i < node->Nodes().Count(); ++i) {
+        if (node->Nodes().Items(i)->RuleIndex() == rule)
             ++count;
     }
     return count;
@@ -50,24 +48,24 @@ int IdentifierCount(const TNoTerminalNode* varList)
 
 // --- Program layout ---
 
-void TluPascalCompiler::EnterGlobalDecl(TNoTerminalNode* node)
+void TluScriptCompiler::EnterGlobalDecl(TNoTerminalNode* node)
 {
     // One slot per variable and per constant of the global sections.
     int cells = 0;
     const TNoTerminalNodes& sections = node->Nodes();
     for (int i = 0; i < sections.Count(); ++i) {
         const TNoTerminalNode* section = sections.Items(i);
-        if (section->RuleIndex() == prConstDecl) {
+        if (section->RuleIndex() == m_roles.ConstDecl) {
             cells += section->Nodes().Count();
         } else {
             for (int j = 0; j < section->Nodes().Count(); ++j)
-                cells += IdentifierCount(section->Nodes().Items(j));
+                cells += CountOfRule(section->Nodes().Items(j), m_roles.Id);
         }
     }
     EmitAt(inGlobalPrepare, NodeOffset(node)).IntArg = cells;
 }
 
-void TluPascalCompiler::EnterSubroutine(TNoTerminalNode*)
+void TluScriptCompiler::EnterSubroutine(TNoTerminalNode*)
 {
     if (m_mainJumpEmitted)
         return;
@@ -75,15 +73,15 @@ void TluPascalCompiler::EnterSubroutine(TNoTerminalNode*)
     m_mainJumpEmitted = true;
 }
 
-void TluPascalCompiler::ExitSubroutine(TNoTerminalNode* node)
+void TluScriptCompiler::ExitSubroutine(TNoTerminalNode* node)
 {
     EndRoutine();
     // The result type's identifier was pushed after the parameters were declared.
-    if (ChildOfRule(node, prId))
+    if (ChildOfRule(node, m_roles.Id))
         PopIdentifier();
 }
 
-void TluPascalCompiler::EnterMain(TNoTerminalNode* node)
+void TluScriptCompiler::EnterMain(TNoTerminalNode* node)
 {
     TluScriptInfo& info = m_script.ScriptInfo();
     if (m_script.IsDebugScript() && m_script.DebugContextRoutine()) {
@@ -107,29 +105,30 @@ void TluPascalCompiler::EnterMain(TNoTerminalNode* node)
     DeclareRoutine(nullptr, true, NodeOffset(node));
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     info.SetMainRoutine(routine);
-    if (TluVariableInfo* result = m_script.DeclareVariable(kResult, -1, -1, false, moNone))
+    m_resultName = ResultName(kMainRoutine, true);
+    if (TluVariableInfo* result = m_script.DeclareVariable(m_resultName, -1, -1, false, moNone))
         routine->ResultIndex = result->VariableIndex();
 }
 
-void TluPascalCompiler::ExitMain(TNoTerminalNode*)
+void TluScriptCompiler::ExitMain(TNoTerminalNode*)
 {
     EndRoutine();
 }
 
 // --- Routines ---
 
-void TluPascalCompiler::ExitLabel(TNoTerminalNode* node)
+void TluScriptCompiler::ExitLabel(TNoTerminalNode* node)
 {
     TNoTerminalNode* header = node->Parent(); // <procedure> or <function>
     TNoTerminalNode* subroutine = header->Parent();
-    DeclareRoutine(subroutine, header->RuleIndex() == prFunction, NodeOffset(subroutine));
+    DeclareRoutine(subroutine, header->RuleIndex() == m_roles.Function, NodeOffset(subroutine));
 }
 
-void TluPascalCompiler::DeclareRoutine(TNoTerminalNode* subroutine, bool isFunction, int startPos)
+void TluScriptCompiler::DeclareRoutine(TNoTerminalNode* subroutine, bool isFunction, int startPos)
 {
     const QString name = PopIdentifier();
     const bool prototype =
-        subroutine && (ChildOfRule(subroutine, prExternal) || ChildOfRule(subroutine, prForward));
+        subroutine && (ChildOfRule(subroutine, m_roles.External) || ChildOfRule(subroutine, m_roles.Forward));
     TSimplifiedCode* prepare = nullptr;
     if (!prototype) {
         m_script.DefineLabel(name);
@@ -158,9 +157,10 @@ void TluPascalCompiler::DeclareRoutine(TNoTerminalNode* subroutine, bool isFunct
     IndexRoutine(&routine);
     routine.Forward = forward;
     if (isFunction && subroutine) {
-        if (TNoTerminalNode* resultType = ChildOfRule(subroutine, prId))
+        if (TNoTerminalNode* resultType = ChildOfRule(subroutine, m_roles.ResultType))
             routine.SetResultTypeDecl(NodeWord(resultType));
     }
+    m_routineNode = subroutine;
     m_script.SetCompilingRoutine(&routine);
     m_routineIndex = info.Routines.Count() - 1;
     m_prepare = prepare;
@@ -168,7 +168,7 @@ void TluPascalCompiler::DeclareRoutine(TNoTerminalNode* subroutine, bool isFunct
 }
 
 // The end of a routine with code: the exit label, the result, the size of its frame.
-void TluPascalCompiler::EndRoutine()
+void TluScriptCompiler::EndRoutine()
 {
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     if (m_prepare && routine) {
@@ -176,7 +176,7 @@ void TluPascalCompiler::EndRoutine()
         if (m_routineIsFunction) {
             TSimplifiedCode& push = Emit(inPushVar);
             push.IntArg = routine->ResultIndex;
-            push.Text = kResult;
+            push.Text = m_resultName;
         }
         m_prepare->IntArg = routine->LocalCount();
         Emit(inRet);
@@ -185,9 +185,10 @@ void TluPascalCompiler::EndRoutine()
     m_prepare = nullptr;
     m_routineIndex = -1;
     m_routineIsFunction = false;
+    m_routineNode = nullptr;
 }
 
-void TluPascalCompiler::ExitInputArgs(TNoTerminalNode* node)
+void TluScriptCompiler::ExitInputArgs(TNoTerminalNode* node)
 {
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     if (!routine)
@@ -196,12 +197,12 @@ void TluPascalCompiler::ExitInputArgs(TNoTerminalNode* node)
     const TNoTerminalNodes& groups = node->Nodes();
     for (int i = 0; i < groups.Count(); ++i) {
         const TNoTerminalNode* group = groups.Items(i);
-        const TluModifier modifier = group->RuleIndex() == prByRef ? moVar : moNone;
+        const TluModifier modifier = group->RuleIndex() == m_roles.ByRef ? moVar : moNone;
         const TNoTerminalNode* last = group->Nodes().Last();
-        const QString typeName = last && last->RuleIndex() == prVarType ? NodeWord(last) : QString();
+        const QString typeName = last && last->RuleIndex() == m_roles.ParameterType ? NodeWord(last) : QString();
         for (int j = 0; j < group->Nodes().Count(); ++j) {
             const TNoTerminalNode* varName = group->Nodes().Items(j);
-            if (varName->RuleIndex() != prVarName)
+            if (varName->RuleIndex() != m_roles.ParameterName)
                 continue;
             PopIdentifier();
             const QString name = NodeWord(varName);
@@ -212,10 +213,10 @@ void TluPascalCompiler::ExitInputArgs(TNoTerminalNode* node)
         }
     }
 
-    TNoTerminalNode* subroutine = node->Parent();
-    if (subroutine->Nodes().First()->RuleIndex() == prFunction) {
-        TNoTerminalNode* resultType = ChildOfRule(subroutine, prId);
-        if (TluVariableInfo* result = m_script.DeclareVariable(kResult, -1, -1, false, moNone)) {
+    if (m_routineIsFunction && m_routineNode) {
+        TNoTerminalNode* resultType = ChildOfRule(m_routineNode, m_roles.ResultType);
+        m_resultName = ResultName(routine->Name, false);
+        if (TluVariableInfo* result = m_script.DeclareVariable(m_resultName, -1, -1, false, moNone)) {
             SetVariableType(*result, resultType ? NodeWord(resultType) : QString());
             routine->ResultIndex = result->VariableIndex();
         }
@@ -224,7 +225,7 @@ void TluPascalCompiler::ExitInputArgs(TNoTerminalNode* node)
         CheckPrototype(*routine, *routine->Forward);
 }
 
-void TluPascalCompiler::CheckPrototype(TluRoutineInfo& routine, TluRoutineInfo& prototype)
+void TluScriptCompiler::CheckPrototype(TluRoutineInfo& routine, TluRoutineInfo& prototype)
 {
     const QString message = QStringLiteral("Implementation of routine '%1' differs from previous declaration");
     const int count = routine.Variables.Count();
@@ -245,7 +246,7 @@ void TluPascalCompiler::CheckPrototype(TluRoutineInfo& routine, TluRoutineInfo& 
 
 // --- Variables and constants ---
 
-void TluPascalCompiler::SetVariableType(TluVariableInfo& variable, const QString& typeName)
+void TluScriptCompiler::SetVariableType(TluVariableInfo& variable, const QString& typeName)
 {
     // The type text first: the declared class recomputes the system type from
     // it. A compile names few types many times, so each is looked up once.
@@ -263,7 +264,7 @@ void TluPascalCompiler::SetVariableType(TluVariableInfo& variable, const QString
         variable.SystemType = known->SystemType;
 }
 
-void TluPascalCompiler::ExitVarDecl(TNoTerminalNode* node)
+void TluScriptCompiler::ExitVarDecl(TNoTerminalNode* node)
 {
     // The sections before the first routine declare globals; later ones locals.
     const bool global = m_script.CompilingRoutine() == nullptr;
@@ -271,10 +272,10 @@ void TluPascalCompiler::ExitVarDecl(TNoTerminalNode* node)
     for (int i = 0; i < lists.Count(); ++i) {
         const TNoTerminalNode* list = lists.Items(i);
         const TNoTerminalNode* last = list->Nodes().Last();
-        const QString typeName = last && last->RuleIndex() == prVarType ? NodeWord(last) : QString();
+        const QString typeName = last && last->RuleIndex() == m_roles.ParameterType ? NodeWord(last) : QString();
         for (int j = 0; j < list->Nodes().Count(); ++j) {
             const TNoTerminalNode* id = list->Nodes().Items(j);
-            if (id->RuleIndex() != prId)
+            if (id->RuleIndex() != m_roles.Id)
                 continue;
             PopIdentifier();
             if (TluVariableInfo* variable = m_script.DeclareVariable(NodeWord(id), -1, NodeOffset(id), global, moNone))
@@ -283,10 +284,14 @@ void TluPascalCompiler::ExitVarDecl(TNoTerminalNode* node)
     }
 }
 
-void TluPascalCompiler::ExitConstExpr(TNoTerminalNode* node)
+void TluScriptCompiler::ExitConstExpr(TNoTerminalNode* node)
+{
+    DeclareConstant(node->Nodes().First());
+}
+
+void TluScriptCompiler::DeclareConstant(const TNoTerminalNode* nameNode)
 {
     // A constant is a variable that its declaring code fills once.
-    const TNoTerminalNode* nameNode = node->Nodes().First();
     const bool global = m_script.CompilingRoutine() == nullptr;
     if (TluVariableInfo* constant =
             m_script.DeclareVariable(NodeWord(nameNode), -1, NodeOffset(nameNode), global, moConst))
@@ -295,10 +300,10 @@ void TluPascalCompiler::ExitConstExpr(TNoTerminalNode* node)
 
 // --- Units and external routines ---
 
-void TluPascalCompiler::ExitUnits(TNoTerminalNode* node)
+void TluScriptCompiler::ExitUnits(TNoTerminalNode* node)
 {
     // The names were walked last to first, so they come off the stack in source order.
-    const bool uses = node->RuleIndex() == prUses;
+    const bool uses = node->RuleIndex() == m_roles.Uses;
     const TNoTerminalNodes& names = node->Nodes();
     for (int i = 0; i < names.Count(); ++i) {
         const TNoTerminalNode* id = names.Items(i);
@@ -318,17 +323,33 @@ void TluPascalCompiler::ExitUnits(TNoTerminalNode* node)
     }
 }
 
-void TluPascalCompiler::ExitExternal(TNoTerminalNode* node)
+void TluScriptCompiler::ExitExternal(TNoTerminalNode* node)
 {
     TluRoutineInfo* routine = m_script.CompilingRoutine();
     if (!routine)
         return;
-    const TNoTerminalNode* convention = ChildOfRule(node, prCallingConvention);
-    const TNoTerminalNode* fileName = ChildOfRule(node, prFileName);
-    const TNoTerminalNode* entryName = ChildOfRule(node, prConstName);
-    routine->CallingConvention = convention ? ConventionOf(NodeWord(convention)) : ccRegister;
-    routine->ExternalDll = fileName ? pascal::DecodeStringLiteral(fileName->TextView()) : QString();
-    routine->ExternalName = entryName ? NodeWord(entryName) : routine->Name;
+    const TNoTerminalNode* convention = ChildOfRule(node, m_roles.CallingConvention);
+    const TNoTerminalNode* fileName = ChildOfRule(node, m_roles.FileName);
+    const TNoTerminalNode* entryName = ChildOfRule(node, m_roles.EntryName);
+    // An entry name is a word in Pascal and a string literal in Basic.
+    QString entry = routine->Name;
+    if (entryName) {
+        entry = NodeWord(entryName);
+        if (entry.startsWith(m_syntax.Lexemes.Quote))
+            entry = pascal::DecodeStringLiteral(entryName->TextView(), m_syntax.Lexemes);
+    }
+    BindExternal(convention ? ConventionOf(NodeWord(convention)) : m_syntax.DefaultCallingConvention,
+                 fileName ? pascal::DecodeStringLiteral(fileName->TextView(), m_syntax.Lexemes) : QString(), entry);
+}
+
+void TluScriptCompiler::BindExternal(TluCallingConvention convention, const QString& dll, const QString& entry)
+{
+    TluRoutineInfo* routine = m_script.CompilingRoutine();
+    if (!routine)
+        return;
+    routine->CallingConvention = convention;
+    routine->ExternalDll = dll;
+    routine->ExternalName = entry;
     try {
         m_host->BindExternal(m_script, *routine);
     } catch (const EluCompileError&) {

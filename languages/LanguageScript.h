@@ -1,0 +1,24 @@
+#pragma once
+// TluLanguageScript: a script compiled by one of the grammar-driven language
+// compilers. It knows the host the compiler asks for options, units and events.
+
+#include "engine/Script.h"
+
+namespace velmora {
+
+class TluCompilerHost;
+
+class TluLanguageScript : public TluScript {
+public:
+    explicit TluLanguageScript(TluScriptOwner* owner = nullptr) : TluScript(owner) {}
+
+    // The host the compiler asks for options, units and events: the one set
+    // here, else the owner when it is a compiler host, else the default host.
+    TluCompilerHost& CompilerHost() const;
+    void SetCompilerHost(TluCompilerHost* host) noexcept { m_host = host; }
+
+private:
+    TluCompilerHost* m_host = nullptr;
+};
+
+} // namespace velmora
