@@ -33,16 +33,6 @@ TluCallingConvention ConventionOf(const QString& word)
     return ccRegister;
 }
 
-// The number of children of the rule.
-int CountOfRule(const TNoTerminalNode* node, int rule)
-{
-    int count = 0;
-    for (int i = 0; i < node->Nodes().Count(); ++i) {
-        if (node->Nodes().Items(i)->RuleIndex() == rule)
-            ++count;
-    }
-    return count;
-}
 
 } // namespace
 

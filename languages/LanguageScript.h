@@ -4,9 +4,15 @@
 
 #include "engine/Script.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace velmora {
 
 class TluCompilerHost;
+
+// The syntax a script is written in.
+enum TScriptLanguage : uint8_t { slPascal, slBasic };
 
 class TluLanguageScript : public TluScript {
 public:
@@ -20,5 +26,8 @@ public:
 private:
     TluCompilerHost* m_host = nullptr;
 };
+
+// A new script of the language.
+std::unique_ptr<TluLanguageScript> MakeLanguageScript(TScriptLanguage language, TluScriptOwner* owner);
 
 } // namespace velmora

@@ -167,6 +167,16 @@ QString TluScriptCompiler::PopIdentifier()
     return storage.isNull() ? word.toString() : storage;
 }
 
+int TluScriptCompiler::CountOfRule(const TNoTerminalNode* node, int rule)
+{
+    int count = 0;
+    for (const TNoTerminalNode* child = node->Nodes().First(); child; child = child->Next()) {
+        if (child->RuleIndex() == rule)
+            ++count;
+    }
+    return count;
+}
+
 TNoTerminalNode* TluScriptCompiler::ChildOfRule(const TNoTerminalNode* node, int rule)
 {
     if (rule < 0)

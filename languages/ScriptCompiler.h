@@ -158,6 +158,8 @@ protected:
     QStringView TakeIdentifier(QString& storage);
     QString PopIdentifier();
     static int NodeOffset(const TNoTerminalNode* node) { return node->StartPos() - 1; }
+    // The number of children of the rule.
+    static int CountOfRule(const TNoTerminalNode* node, int rule);
     // The first child of the rule; none for rule -1.
     static TNoTerminalNode* ChildOfRule(const TNoTerminalNode* node, int rule);
     QString NodeWord(const TNoTerminalNode* node) const;

@@ -51,9 +51,10 @@ void CreateComponent(TluVirtualMachine& machine)
 TluCustomScripter::TluCustomScripter(TComponent* owner) : TluCustomScripter(owner, &PlainScript, false, true) {}
 
 TluCustomScripter::TluCustomScripter(TComponent* owner, ScriptFactory factory, bool requireDeclarations,
-                                     bool shortBooleanEval)
+                                     bool shortBooleanEval, TScriptLanguage defaultLanguage)
     : TComponent(owner),
       m_scriptFactory(std::move(factory)),
+      m_defaultLanguage(defaultLanguage),
       m_requireDeclarations(requireDeclarations),
       m_shortBooleanEval(shortBooleanEval)
 {
@@ -126,6 +127,18 @@ TluScript& TluCustomScripter::AddScript()
     TluScript& script = m_scripts.Add(m_scriptFactory(*this));
     ApplyLimits(script);
     return script;
+}
+
+TluScript& TluCustomScripter::AddScript(TScriptLanguage language)
+{
+    // The factory makes scripts of the default language.
+    struct Restore {
+        TScriptLanguage& current;
+        TScriptLanguage saved;
+        ~Restore() { current = saved; }
+    } restore{m_defaultLanguage, m_defaultLanguage};
+    m_defaultLanguage = language;
+    return AddScript();
 }
 
 // --- Limits ---
@@ -446,17 +459,16 @@ void TluCustomScripter::UnknownElement(TluScript&, TElementContext& context)
 
 // --- TluScripter ---
 
-TluScripter::TluScripter(TComponent* owner)
+TluScripter::TluScripter(TComponent* owner, TScriptLanguage defaultLanguage)
     : TluCustomScripter(
-          owner, [](TluCustomScripter& s) { return CreateLanguageScript(s, s.DefaultLanguage()); }, true, true)
+          owner, [](TluCustomScripter& s) { return CreateLanguageScript(s, s.DefaultLanguage()); }, true, true,
+          defaultLanguage)
 {
 }
 
 std::unique_ptr<TluScript> TluScripter::CreateLanguageScript(TluCustomScripter& scripter, TScriptLanguage language)
 {
-    if (language == slBasic)
-        throw EluScripterFatal(QStringLiteral("Basic-syntax scripts are not supported yet"));
-    return std::make_unique<TluPascalScript>(static_cast<TluScriptOwner*>(&scripter));
+    return MakeLanguageScript(language, static_cast<TluScriptOwner*>(&scripter));
 }
 
 } // namespace velmora

@@ -17,6 +17,7 @@
 #include "engine/ScriptOwner.h"
 #include "host/rtl/Component.h"
 #include "host/rtl/Method.h"
+#include "languages/LanguageScript.h"
 #include "languages/PascalCompilerHost.h"
 #include "languages/ScripterOptions.h"
 #include "languages/ScripterScripts.h"
@@ -35,7 +36,6 @@ class TluScripterEventBroker;
 class TluVirtualMachine;
 struct TluStackFrame;
 
-enum TScriptLanguage : uint8_t { slPascal, slBasic };
 // How a script's assignment to an event property binds: replacing the
 // handler, or running before (top) or after (bottom) the handlers there.
 enum TEventSetMode : uint8_t { esReplaceEvent, esAddEventOnTop, esAddEventOnBottom };
@@ -64,6 +64,8 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     TluScript* DefaultScript() const noexcept { return m_defaultScript; }
     // Adds a script of the scripter's script class.
     TluScript& AddScript();
+    // Adds a script of the syntax (for a scripter that makes language scripts).
+    TluScript& AddScript(TScriptLanguage language);
     // Destroys a script of the collection; refused while it runs.
     void DeleteScript(TluScript* script);
     // The unit file a script was loaded from; empty when none.
@@ -95,6 +97,8 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     // The library made from a script unit, made on first use.
     TluScripterLibrary& ScriptLibrary(TluScript& script, const QString& unitName);
     QString FindUnitFile(const QString& name) const;
+    // The syntax of a unit file: the one its extension names, else the default language.
+    TScriptLanguage UnitFileLanguage(const QString& fileName) const;
     QString FindFormFile(const QString& name) const;
 
     // How many units may be compiled inside one another (A uses B uses C ...);
@@ -228,7 +232,8 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
 
 protected:
     // For descendants that choose the class of new scripts.
-    TluCustomScripter(TComponent* owner, ScriptFactory factory, bool requireDeclarations, bool shortBooleanEval);
+    TluCustomScripter(TComponent* owner, ScriptFactory factory, bool requireDeclarations, bool shortBooleanEval,
+                      TScriptLanguage defaultLanguage = slPascal);
 
     // Hooks in the order of the original design; each raises its event.
     virtual void DoCompileError(QString& message, int row, TluScript& script, bool& showException, int col);
@@ -280,9 +285,10 @@ class TluScripter : public TluCustomScripter {
     VELMORA_CLASS(TluScripter, TluCustomScripter)
 
     // Pascal by default, short-circuit evaluation on, declarations required.
-    explicit TluScripter(TComponent* owner);
+    // The default script is written in the default language.
+    explicit TluScripter(TComponent* owner, TScriptLanguage defaultLanguage = slPascal);
 
-    // A script of the syntax: Pascal, or Basic (refused until Basic scripts exist).
+    // A script of the syntax.
     static std::unique_ptr<TluScript> CreateLanguageScript(TluCustomScripter& scripter, TScriptLanguage language);
 };
 

@@ -6,6 +6,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/Script.h"
 #include "engine/VirtualMachine.h"
+#include "languages/BasicScript.h"
 #include "languages/PascalScript.h"
 
 namespace velmora {
@@ -82,9 +83,13 @@ void TluCustomScripter::BreakpointStop(TluVirtualMachine&)
 TluScript* TluCustomScripter::CreateDebugScript(TluScript& running)
 {
     // In the running script's syntax; a script without one uses the scripter's.
-    std::unique_ptr<TluScript> script = dynamic_cast<const TluPascalScript*>(&running)
-                                            ? TluScripter::CreateLanguageScript(*this, slPascal)
-                                            : m_scriptFactory(*this);
+    std::unique_ptr<TluScript> script;
+    if (dynamic_cast<const TluBasicScript*>(&running))
+        script = TluScripter::CreateLanguageScript(*this, slBasic);
+    else if (dynamic_cast<const TluPascalScript*>(&running))
+        script = TluScripter::CreateLanguageScript(*this, slPascal);
+    else
+        script = m_scriptFactory(*this);
     script->SetIsDebugScript(true);
     return &m_scripts.Add(std::move(script));
 }

@@ -51,6 +51,8 @@ void TScripterLibraryOptions::Assign(TPersistent* source)
     SourceFileExt = other->SourceFileExt;
     CompiledFileExt = other->CompiledFileExt;
     FormFileExt = other->FormFileExt;
+    PascalFileExt = other->PascalFileExt;
+    BasicFileExt = other->BasicFileExt;
     UseScriptFiles = other->UseScriptFiles;
 }
 
@@ -75,8 +77,13 @@ QStringList TScripterLibraryOptions::Directories() const
 
 QString TScripterLibraryOptions::FindFile(const QString& firstName, const QString& secondName) const
 {
+    return FindFile(QStringList{firstName, secondName});
+}
+
+QString TScripterLibraryOptions::FindFile(const QStringList& names) const
+{
     for (const QString& directory : Directories()) {
-        for (const QString& name : {firstName, secondName}) {
+        for (const QString& name : names) {
             if (name.isEmpty())
                 continue;
             const QString found = FindFileInDirectory(directory, name);

@@ -25,9 +25,13 @@ class TScripterLibraryOptions : public TPersistent {
     QString SourceFileExt;
     QString CompiledFileExt;
     QString FormFileExt;
+    // The unit file extension of each syntax (".psc", ".bsc"); empty: none.
+    // A unit file with one of them compiles in that syntax.
+    QString PascalFileExt;
+    QString BasicFileExt;
     bool UseScriptFiles = false;
 
-    // Copies all five settings from another options object.
+    // Copies all seven settings from another options object.
     void Assign(TPersistent* source) override;
 
     // The directories of the search path in order: entries trimmed, empty ones
@@ -41,6 +45,8 @@ class TScripterLibraryOptions : public TPersistent {
     // match in that directory. The result is the file's absolute path; empty
     // when nothing matches.
     QString FindFile(const QString& firstName, const QString& secondName) const;
+    // The same with any number of names, tried in order in each directory.
+    QString FindFile(const QStringList& names) const;
 
 private:
     std::unique_ptr<TStringList> m_searchPath;

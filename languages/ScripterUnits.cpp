@@ -171,7 +171,7 @@ TluScripterLibrary* TluCustomScripter::LoadUnitFile(const QString& fileName, con
             QStringLiteral("Cannot load unit file \"%1\": compiled code files are not supported yet").arg(fileName));
 
     const QString source = ReadTextFile(fileName);
-    TluScript& script = AddScript();
+    TluScript& script = AddScript(UnitFileLanguage(fileName));
     try {
         m_scripts.ItemOf(&script)->FileName = fileName;
         script.SetUnitName(unitName);
@@ -224,7 +224,28 @@ TluScripterLibrary& TluCustomScripter::ScriptLibrary(TluScript& script, const QS
 
 QString TluCustomScripter::FindUnitFile(const QString& name) const
 {
-    return m_libOptions.FindFile(name + m_libOptions.CompiledFileExt, name + m_libOptions.SourceFileExt);
+    // In each directory: the compiled file, the source file, then the file of
+    // each syntax, the default language's first.
+    QStringList names{name + m_libOptions.CompiledFileExt, name + m_libOptions.SourceFileExt};
+    QStringList syntaxes{m_libOptions.PascalFileExt, m_libOptions.BasicFileExt};
+    if (m_defaultLanguage == slBasic)
+        syntaxes.swapItemsAt(0, 1);
+    for (const QString& extension : syntaxes) {
+        if (!extension.isEmpty())
+            names.append(name + extension);
+    }
+    return m_libOptions.FindFile(names);
+}
+
+TScriptLanguage TluCustomScripter::UnitFileLanguage(const QString& fileName) const
+{
+    const QString& basic = m_libOptions.BasicFileExt;
+    const QString& pascal = m_libOptions.PascalFileExt;
+    if (!basic.isEmpty() && fileName.endsWith(basic, Qt::CaseInsensitive))
+        return slBasic;
+    if (!pascal.isEmpty() && fileName.endsWith(pascal, Qt::CaseInsensitive))
+        return slPascal;
+    return m_defaultLanguage;
 }
 
 QString TluCustomScripter::FindFormFile(const QString& name) const

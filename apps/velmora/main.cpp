@@ -45,8 +45,10 @@ const char kHelp[] =
     "                        memory\" when its texts and arrays would take more\n"
     "                        than SIZE bytes (suffix K, M or G: 65536K, 256M, 1G)\n"
     "\n"
-    "FILE is a Pascal-syntax unit (.psc). Units named in its uses clause are\n"
-    "looked up as UNIT.psc in FILE's directory, then in the current directory.\n"
+    "FILE is a Basic-syntax unit when its name ends in .bsc (in any case), else\n"
+    "a Pascal-syntax unit (.psc). Units named in its uses clause are looked up\n"
+    "as UNIT.psc and UNIT.bsc (FILE's syntax first) in FILE's directory, then in\n"
+    "the current directory; each compiles in the syntax its extension names.\n"
     "ShowMessage(X) writes X and a line break to standard output; InputQuery\n"
     "reads one line from standard input and returns False at the end of input.\n"
     "\n"
@@ -107,15 +109,22 @@ bool ReadSource(const QString& path, QString& source)
     return true;
 }
 
-// Units next to the file first, then in the current directory.
+// Units next to the file first, then in the current directory, in either syntax.
 void ConfigureUnits(TluScripter& scripter, const QFileInfo& file)
 {
     TScripterLibraryOptions& options = scripter.LibOptions();
     options.SearchPath().Clear();
     options.SearchPath().Add(file.absolutePath());
     options.SearchPath().Add(QStringLiteral("$(CURDIR)"));
-    options.SourceFileExt = QStringLiteral(".psc");
+    options.PascalFileExt = QStringLiteral(".psc");
+    options.BasicFileExt = QStringLiteral(".bsc");
     options.UseScriptFiles = true;
+}
+
+// A .bsc file (in any case) is a Basic unit; anything else is Pascal.
+TScriptLanguage LanguageOfFile(const QFileInfo& file)
+{
+    return file.suffix().compare(QStringLiteral("bsc"), Qt::CaseInsensitive) == 0 ? slBasic : slPascal;
 }
 
 // Limits of the run (0: none).
@@ -157,15 +166,11 @@ bool ParseRunOptions(QStringList& args, RunLimits& limits)
 int RunFile(const QString& path, bool run, const RunLimits& limits = {})
 {
     const QFileInfo info(path);
-    if (info.suffix().compare(QStringLiteral("bsc"), Qt::CaseInsensitive) == 0) {
-        PrintRunnerError(QStringLiteral("\"%1\": Basic-syntax scripts are not supported yet").arg(path));
-        return kCompileError;
-    }
     QString source;
     if (!ReadSource(path, source))
         return kCompileError;
 
-    TluScripter scripter(nullptr);
+    TluScripter scripter(nullptr, LanguageOfFile(info));
     ConfigureUnits(scripter, info);
     scripter.SetMaxSteps(limits.maxSteps);
     scripter.SetMaxMemory(limits.maxMemory);

@@ -23,12 +23,9 @@ void PrintTo(const ErrorCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class PascalErrors : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(PascalErrors, ReportMessageAndPosition)
+void ExpectError(const ErrorCase& c, TScriptLanguage language)
 {
-    const ErrorCase& c = GetParam();
-    PascalFixture fixture;
+    PascalFixture fixture(language);
     fixture.owner.requireDeclarations = c.requireDeclarations;
     const QString error = fixture.CompileError(QString::fromUtf8(c.source));
     const QString marker = QStringLiteral(".\r\nSource position: ");
@@ -37,6 +34,49 @@ TEST_P(PascalErrors, ReportMessageAndPosition)
     EXPECT_EQ(error.left(at), QString::fromUtf8(c.message));
     EXPECT_EQ(test::ErrorPosition(error), QString::fromUtf8(c.position));
 }
+
+class PascalErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(PascalErrors, ReportMessageAndPosition)
+{
+    ExpectError(GetParam(), slPascal);
+}
+
+class BasicErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BasicErrors, ReportMessageAndPosition)
+{
+    ExpectError(GetParam(), slBasic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Basic, BasicErrors,
+    ::testing::Values(
+        ErrorCase{"ExitSubInMain", "Print(1)\nExit Sub", "Invalid EXIT", "2,8"},
+        ErrorCase{"ExitForOutsideFor", "Sub A\n  Exit For\nEnd Sub", "Invalid EXIT", "2,10"},
+        ErrorCase{"ExitDoInAFor", "Dim i\nDo While True\n  For i = 1 To 2\n    Exit Do\n  Next\nLoop",
+                  "Invalid EXIT", "4,11"},
+        ErrorCase{"ExitFunctionInASub", "Sub A\n  Exit Function\nEnd Sub", "Invalid EXIT", "2,15"},
+        ErrorCase{"ReturnValueFromSub", "Sub A\n  Return 1\nEnd Sub",
+                  "RETURN statement cannot return a value from SUB", "2,10"},
+        ErrorCase{"HexTooLarge", "x = 0x100000000", "Integer constant too large: 0x100000000", "1,5"},
+        ErrorCase{"InitializerUsesItsOwnDeclaration", "Dim c = 1, d = c",
+                  "Unknown identifier or variable is not declared: 'c'", "1,17"},
+        ErrorCase{"PrototypeVisibilityDiffers", "Private Sub A Forward\nPublic Sub A\nEnd Sub",
+                  "Cannot redeclare routine \"A\" with a different visibility (public/private) than its prototype.",
+                  "2,12"},
+        ErrorCase{"NewOfAnUnknownClass", "x = New TNoSuchClass()",
+                  "Unknown class or create method not found in class: 'TNoSuchClass'", "1,23"},
+        ErrorCase{"WithWithoutObject", "With 1\nEnd With", "Syntax error", "1,6"},
+        ErrorCase{"WithOfAPlainValue", "With Nothing\nEnd With", "Object or variable required in \"with\" clause", "1,12"},
+        ErrorCase{"FormDirectiveWithoutFile", "#FORM TMyForm\nx = 1",
+                  "Invalid FORM directive syntax. Correct syntax is: \"#FORM CLASSNAME, FILENAME\"", "1,1"},
+        ErrorCase{"TooFewArguments", "Sub A(x, y)\nEnd Sub\nA(1)",
+                  "Not enough actual parameters for subroutine 'A'. Expected 2 parameters", "3,5"},
+        ErrorCase{"ByRefNeedsAVariable", "Sub A(ByRef x)\nEnd Sub\nA(1 + 2)",
+                  "Subroutine 'A' expects variable reference", "3,2"},
+        ErrorCase{"BlockIfWithoutEndIf", "Dim a, b\nIf a Then\n  b = 1\n", "Syntax error", "4,1"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Pascal, PascalErrors,

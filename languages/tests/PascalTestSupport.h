@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for the Pascal compiler tests: a script owner that is both a class
+// Helpers for the compiler tests of both syntaxes (Pascal unless a fixture
+// is made for another language): a script owner that is both a class
 // registry and a compiler host, a small test library of routines for scripts
 // to report what they compute, a test component class, and runners that turn
 // a compile or a run into text.
@@ -15,6 +16,7 @@
 #include "host/rtl/Handles.h"
 #include "host/rtl/Rtti.h"
 #include "languages/PascalCompilerHost.h"
+#include "languages/LanguageScript.h"
 #include "languages/PascalScript.h"
 
 #include <QHash>
@@ -89,12 +91,13 @@ public:
 //   Fail(message) raises an exception with that message (usable as a value)
 //   Widget        a TPasWidget: a property of the scripter, and a default
 //                 instance whose members scripts call unqualified
-// TPasWidget has the methods Grow(n), Bump, Total: Integer, Swap(var a, var b),
+// TPasWidget has the class method Create(owner) (the widget belongs to the
+// fixture whatever the owner), the methods Grow(n), Bump, Total: Integer, Swap(var a, var b),
 // Partner: TPasWidget (its Buddy), Describe(prefix [, suffix]): string, and the
 // class method Make(caption): TPasWidget; and Sink (write-only), Serial
 // (read-only) and Hollow (a method without implementation).
 struct PascalFixture {
-    PascalFixture();
+    explicit PascalFixture(TScriptLanguage language = slPascal);
 
     // Compiles the source; the compile error's message, or empty.
     QString CompileError(const QString& source);
@@ -112,7 +115,8 @@ struct PascalFixture {
     TComponent holder{nullptr}; // owns the widgets scripts make
     TPasWidget* widget = nullptr;
     QStringList output;
-    TluPascalScript script{&owner};
+    std::unique_ptr<TluLanguageScript> ownedScript;
+    TluLanguageScript& script;
 };
 
 // The operands a test needs to recognise an instruction: "PushInteger 5",
@@ -167,7 +171,8 @@ inline void PascalTestOwner::FormDirective(TluScript& script, const QString& cla
     formDirectives << className + QStringLiteral(", ") + fileName;
 }
 
-inline PascalFixture::PascalFixture()
+inline PascalFixture::PascalFixture(TScriptLanguage language)
+    : ownedScript(MakeLanguageScript(language, &owner)), script(*ownedScript)
 {
     TluClass& internal = registry().InternalClass();
     internal.DefineMethod(QStringLiteral("Print"), 1, 0, nullptr, TluHostLink([this](TluVirtualMachine& vm) {
@@ -210,6 +215,11 @@ inline PascalFixture::PascalFixture()
             ReturnOutputArg(vm, Variant(GetInputArgAsString(vm, 0) + CurrentObjectAs<TPasWidget>(vm)->caption + suffix));
         }),
         false, 1);
+    widgets.DefineMethod(QStringLiteral("Create"), 1, tkClass, TPasWidget::StaticClass(),
+                         TluHostLink([this](TluVirtualMachine& vm) {
+                             ReturnOutputArg(vm, Variant(ObjectToHandle(new TPasWidget(&holder))));
+                         }),
+                         true);
     widgets.DefineMethod(QStringLiteral("Make"), 1, tkClass, TPasWidget::StaticClass(),
                          TluHostLink([this](TluVirtualMachine& vm) {
                              auto* made = new TPasWidget(&holder);

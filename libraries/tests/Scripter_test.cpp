@@ -5,6 +5,7 @@
 #include "TestLibraries.h"
 
 #include "engine/VirtualMachine.h"
+#include "languages/BasicScript.h"
 #include "languages/PascalScript.h"
 #include "languages/ScripterScriptLibrary.h"
 #include "libraries/SystemLibrary.h"
@@ -523,11 +524,13 @@ TEST_F(UnitTest, DeletingARunningScriptIsRefused)
     EXPECT_NE(scripter->DefaultScript(), nullptr);
 }
 
-TEST_F(UnitTest, BasicScriptsAreRefusedUntilTheyExist)
+TEST_F(UnitTest, ScriptsOfEitherSyntaxAreAdded)
 {
     scripter->SetDefaultLanguage(slBasic);
-    EXPECT_EQ(ErrorOf([&] { scripter->AddScript(); }), QStringLiteral("Basic-syntax scripts are not supported yet"));
-    EXPECT_EQ(scripter->Scripts().Count(), 1);
+    EXPECT_NE(dynamic_cast<TluBasicScript*>(&scripter->AddScript()), nullptr);
+    EXPECT_NE(dynamic_cast<TluPascalScript*>(&scripter->AddScript(slPascal)), nullptr);
+    EXPECT_EQ(scripter->DefaultLanguage(), slBasic);
+    EXPECT_EQ(scripter->Scripts().Count(), 3);
 }
 
 TEST_F(UnitTest, ComponentsAreCreatedThroughTheirClassWithAnOwner)
