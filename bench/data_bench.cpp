@@ -2,11 +2,18 @@
 // plain forward-only QSqlQuery loop over the same file, and Filter and a
 // Locate on a column without key on the rows in memory.
 
+#include "bench/BenchApplication.h"
 #include "host/data/ADODB.h"
+#include "host/data/controls/DBGrid.h"
+#include "host/data/controls/DBGridModel.h"
+#include "host/gui/Form.h"
 #include "host/data/Field.h"
 #include "host/rtl/StringList.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QKeyEvent>
+#include <algorithm>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,18 +42,11 @@ const QString& BenchFile()
     return file;
 }
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
+using bench::EnsureApplication;
 
 void BM_DataRawQueryFetch(benchmark::State& state)
 {
-    EnsureApp();
+    EnsureApplication();
     const QString file = BenchFile();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-raw"));
@@ -70,7 +70,7 @@ BENCHMARK(BM_DataRawQueryFetch)->Unit(benchmark::kMillisecond);
 
 void BM_DataSetFetch(benchmark::State& state)
 {
-    EnsureApp();
+    EnsureApplication();
     TADOConnection c(nullptr);
     c.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + BenchFile());
     TADOQuery q(nullptr);
@@ -94,7 +94,7 @@ struct OpenTable {
     TADOQuery query{nullptr};
     OpenTable()
     {
-        EnsureApp();
+        EnsureApplication();
         connection.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + BenchFile());
         query.SetConnection(&connection);
         query.SQL()->SetText(QStringLiteral("select * from t"));
@@ -124,5 +124,37 @@ void BM_DataLocateNonKey100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DataLocateNonKey100k)->Unit(benchmark::kMillisecond);
+
+// Paging down through a grid over 100,000 rows, offscreen, each page painted.
+void BM_DataGridPageDown100k(benchmark::State& state)
+{
+    OpenTable table;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 640, 480);
+    TDataSource source(nullptr);
+    source.SetDataSet(&table.query);
+    auto* grid = new TDBGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 620, 460);
+    grid->SetDataSource(&source);
+    form.Show();
+    grid->SetFocus();
+    std::vector<double> pages;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->View(), &press);
+        grid->Widget()->grab();
+        pages.push_back(timer.nsecsElapsed() / 1e6);
+        if (table.query.Eof())
+            table.query.First();
+    }
+    std::sort(pages.begin(), pages.end());
+    if (!pages.empty())
+        state.counters["p95_ms"] = pages[std::min(pages.size() - 1, pages.size() * 95 / 100)];
+    grid->SetDataSource(nullptr);
+}
+BENCHMARK(BM_DataGridPageDown100k)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

@@ -1,5 +1,6 @@
 // GUI layer benchmarks: a form of 500 controls read from its text and shown
 // (offscreen), written back, and laid out again on resize.
+#include "bench/BenchApplication.h"
 #include "host/gui/Application.h"
 #include "host/gui/ExtCtrlsPanel.h"
 #include "host/gui/Form.h"
@@ -19,20 +20,7 @@ namespace {
 
 using namespace velmora;
 
-// The benchmark binary has no Qt application of its own: make one, offscreen.
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "velmora_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    SetUiService(std::make_unique<TRecordingUiService>());
-}
+using bench::EnsureApplication;
 
 // 500 controls: 50 panels in bands, each holding a label, an edit, a button,
 // a check box, a combo box, a list box, a memo, another label and an edit.
