@@ -9,6 +9,7 @@
 #include "host/rtl/Stream.h"
 
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,10 @@ struct TReader::Session {
     std::vector<Fixup> fixups;
     std::vector<TComponent*> created;
     std::vector<TComponent*> loaded;
+    // Properties whose faults OnPropertyError let pass: not applied.
+    QSet<const TStreamProperty*> dropped;
+    // Checking as if the root had no components (CheckRootComponent).
+    bool ignoreExisting = false;
     int depth = 0;
 
     Session(TReader& r, TComponent* rootComponent) : reader(r), root(rootComponent) {}
@@ -295,8 +300,21 @@ struct TReader::Session {
     void CheckProperties(TClass cls, TObject* instance, const std::vector<TStreamProperty>& properties,
                          const QString& owner)
     {
-        for (const TStreamProperty& property : properties)
-            CheckProperty(cls, instance, property, owner);
+        for (const TStreamProperty& property : properties) {
+            if (!reader.OnPropertyError) {
+                CheckProperty(cls, instance, property, owner);
+                continue;
+            }
+            try {
+                CheckProperty(cls, instance, property, owner);
+            } catch (const EReadError& error) {
+                bool handled = true;
+                reader.OnPropertyError(error.Message(), handled);
+                if (!handled)
+                    throw;
+                dropped.insert(&property);
+            }
+        }
     }
 
     void CheckProperty(TClass cls, TObject* instance, const TStreamProperty& property, const QString& owner)
@@ -518,7 +536,7 @@ struct TReader::Session {
     void Prepare(Plan& plan, bool reuseExisting)
     {
         for (TComponent* component : root->ComponentList()) {
-            if (component->Name().isEmpty())
+            if (component->Name().isEmpty() || ignoreExisting)
                 continue;
             knownNames.insert(component->Name().toLower(), component->ClassType());
             existingByName.insert(component->Name().toLower(), component);
@@ -535,7 +553,8 @@ struct TReader::Session {
     void Apply(const Plan& plan, TComponent* instance)
     {
         for (const TStreamProperty& property : plan.node->properties)
-            ApplyProperty(instance, property, plan.node->name);
+            if (!dropped.contains(&property))
+                ApplyProperty(instance, property, plan.node->name);
         for (const Plan& childPlan : plan.children) {
             const TStreamObject& node = *childPlan.node;
             TComponent* child = childPlan.existing;
@@ -563,7 +582,8 @@ struct TReader::Session {
     void ApplyProperties(TObject* instance, const std::vector<TStreamProperty>& properties, const QString& owner)
     {
         for (const TStreamProperty& property : properties)
-            ApplyProperty(instance, property, owner);
+            if (!dropped.contains(&property))
+                ApplyProperty(instance, property, owner);
     }
 
     void ApplyProperty(TObject* instance, const TStreamProperty& property, const QString& owner)
@@ -738,41 +758,64 @@ void TReader::ReadRootComponent(const TStreamObject& tree)
 
 TComponent* TReader::ReadComponent(const TStreamObject& tree, TComponent* parent)
 {
+    return ReadComponents({tree}, parent).front();
+}
+
+std::vector<TComponent*> TReader::ReadComponents(const std::vector<TStreamObject>& trees, TComponent* parent)
+{
     if (!m_root)
         throw EReadError(QStringLiteral("No root component to read into"));
     Session session(*this, m_root);
     m_session = &session;
     const auto endSession = qScopeGuard([this] { m_session = nullptr; });
-    // A pseudo parent node holding the tree lets the planning treat it as a child.
+    // A pseudo parent node holding the trees lets the planning treat them as children.
     TStreamObject holder;
-    holder.children.push_back(tree);
+    holder.children = trees;
     holder.className = m_root->ClassName();
     Plan plan;
     plan.node = &holder;
     plan.cls = m_root->ClassType();
     session.Prepare(plan, false);
     TComponent* container = parent ? parent : m_root;
-    TComponent* result = nullptr;
+    std::vector<TComponent*> result;
     try {
-        const Plan& childPlan = plan.children.front();
-        const TStreamObject& node = *childPlan.node;
-        TComponent* owner = container->GetChildOwner();
-        result = CreateComponent(childPlan.cls, owner ? owner : m_root);
-        session.created.push_back(result);
-        result->IncludeState(csLoading);
-        result->IncludeState(csReading);
-        if (!node.name.isEmpty())
-            result->SetName(node.name);
-        session.loaded.push_back(result);
-        if (result->HasParent())
-            result->SetParentComponent(container->GetChildParent());
-        session.Apply(childPlan, result);
+        for (const Plan& childPlan : plan.children) {
+            const TStreamObject& node = *childPlan.node;
+            TComponent* owner = container->GetChildOwner();
+            TComponent* component = CreateComponent(childPlan.cls, owner ? owner : m_root);
+            session.created.push_back(component);
+            component->IncludeState(csLoading);
+            component->IncludeState(csReading);
+            if (!node.name.isEmpty())
+                component->SetName(node.name);
+            session.loaded.push_back(component);
+            if (component->HasParent())
+                component->SetParentComponent(container->GetChildParent());
+            session.Apply(childPlan, component);
+            result.push_back(component);
+        }
         session.Finish();
     } catch (...) {
         session.Abandon();
         throw;
     }
     return result;
+}
+
+void TReader::CheckRootComponent(const TStreamObject& tree)
+{
+    if (!m_root)
+        throw EReadError(QStringLiteral("No root component to read into"));
+    Session session(*this, m_root);
+    session.ignoreExisting = true;
+    m_session = &session;
+    const auto endSession = qScopeGuard([this] { m_session = nullptr; });
+    if (!tree.name.isEmpty() && !IsValidIdent(tree.name))
+        Fail(QStringLiteral("'%1' is not a valid component name").arg(tree.name), tree.line);
+    Plan plan;
+    plan.node = &tree;
+    plan.cls = m_root->ClassType();
+    session.Prepare(plan, false);
 }
 
 // ---- value calls ----

@@ -38,6 +38,12 @@ public:
     // by the root and placed in parent (nullptr: the root); returns it. Its
     // name must not be taken in the root.
     TComponent* ReadComponent(const TStreamObject& tree, TComponent* parent = nullptr);
+    // The same for several trees at once: all of them are checked before the
+    // first is created, and references between them are fixed up together.
+    std::vector<TComponent*> ReadComponents(const std::vector<TStreamObject>& trees, TComponent* parent = nullptr);
+    // Checks the tree as ReadRootComponent would read it into a root of the
+    // same class without components, and changes nothing.
+    void CheckRootComponent(const TStreamObject& tree);
 
     // ---- value calls, for DefineProperties ----
     // Each raises EReadError when the next value is missing or of another kind.
@@ -67,6 +73,12 @@ public:
     std::function<bool(const QString& name, const TMethodTypeInfo* type, TMethod& method)> OnFindMethod;
     // Finds the class of a new component; by default the registered classes.
     std::function<TClass(const QString& className)> OnFindComponentClass;
+    // Told about each property fault found while checking (an unknown
+    // property, a value of the wrong kind or out of range) with the message
+    // that would be raised; `handled` starts true and drops the property,
+    // false refuses the read. Without it every fault refuses. Faults in the
+    // structure (syntax, classes, names) always refuse.
+    std::function<void(const QString& message, bool& handled)> OnPropertyError;
 
 private:
     struct Plan;
