@@ -3,6 +3,7 @@
 // watches and Interpret in a routine of a 1000-line unit, the call stack of
 // 100 frames and re-installing 100 breaks in a 12,000-line unit. Each
 // benchmark runs its script to a break and times its work inside the pause.
+#include "GeneratedUnit.h"
 #include "engine/Breaks.h"
 #include "engine/Script.h"
 #include "engine/VirtualMachine.h"
@@ -144,31 +145,8 @@ void BM_DebugLongCallSteppedOver(benchmark::State& state)
     }
 }
 
-// The 1000-line unit gen_compile.py writes with 85 routines; row 17 is
-// "y := 0;" in Work1, which the main block calls.
-QString GeneratedUnit(int routines)
-{
-    QString text;
-    for (int i = 0; i < routines; ++i) {
-        text += QStringLiteral("function Work%1(a, b: Integer): Integer;\r\n"
-                               "var x, y: Integer;\r\n"
-                               "begin\r\n"
-                               "  x := a * %2 + b;\r\n"
-                               "  y := 0;\r\n"
-                               "  while x > 0 do\r\n"
-                               "  begin\r\n"
-                               "    if x mod 2 = 0 then y := y + x div 2 else y := y - 1;\r\n"
-                               "    x := x - %3;\r\n"
-                               "  end;\r\n"
-                               "  Result := y + Length('routine %1');\r\n"
-                               "end;\r\n")
-                    .arg(i)
-                    .arg(i % 13 + 1)
-                    .arg(i % 5 + 1);
-    }
-    text += QStringLiteral("begin\r\n  ShowMessage(IntToStr(Work1(3, 4)));\r\nend.\r\n");
-    return text;
-}
+// Row 17 of the generated unit is "y := 0;" in Work1, which the main block
+// calls; 85 routines make the 1000-line unit, 1000 the 12,000-line one.
 constexpr int kWork1Line = 17;
 
 void BM_DebugWatchNew(benchmark::State& state)

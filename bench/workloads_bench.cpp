@@ -3,6 +3,7 @@
 // CPython and Lua, here without process start-up, for profiling the engine.
 // Each iteration compiles and runs the unit; the compile alone is the
 // "compile" row's cost (gen_compile.py's 1000 routines) measured separately.
+#include "GeneratedUnit.h"
 #include "engine/Script.h"
 #include "languages/Scripter.h"
 #include "libraries/LibraryFramework.h"
@@ -40,31 +41,6 @@ QString ReadWorkload(const char* name)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return DecodeText(file.readAll());
-}
-
-// The Pascal unit gen_compile.py writes: routines of about 12 lines each.
-QString GeneratedUnit(int routines)
-{
-    QString text;
-    for (int i = 0; i < routines; ++i) {
-        text += QStringLiteral("function Work%1(a, b: Integer): Integer;\r\n"
-                               "var x, y: Integer;\r\n"
-                               "begin\r\n"
-                               "  x := a * %2 + b;\r\n"
-                               "  y := 0;\r\n"
-                               "  while x > 0 do\r\n"
-                               "  begin\r\n"
-                               "    if x mod 2 = 0 then y := y + x div 2 else y := y - 1;\r\n"
-                               "    x := x - %3;\r\n"
-                               "  end;\r\n"
-                               "  Result := y + Length('routine %1');\r\n"
-                               "end;\r\n")
-                    .arg(i)
-                    .arg(i % 13 + 1)
-                    .arg(i % 5 + 1);
-    }
-    text += QStringLiteral("begin\r\n  ShowMessage(IntToStr(Work1(3, 4)));\r\nend.\r\n");
-    return text;
 }
 
 void RunScript(benchmark::State& state, const QString& source, const char* expected, bool execute)

@@ -85,6 +85,7 @@ public:
 private:
     friend class TluScriptBreaks;
     friend class TluScriptBreakPoints;
+    friend class TluVirtualMachine; // its internal break at a step's return point
     explicit TluScriptBreak(TluScript& script) : m_script(script) {}
 
     TluScript& m_script;

@@ -32,6 +32,9 @@ void TluVirtualMachine::DebugChecks()
                 script.Machine(i).SetStep(false, -1);
         });
         SetPaused(true);
+    } else if (m_stepOrigin && m_frameBase > m_stepFrame &&
+               (m_stepMode == TluStepMode::StepOver || m_stepMode == TluStepMode::RunUntilReturn)) {
+        SuspendStepChecks();
     }
     if (m_paused)
         DebugWait();
@@ -108,12 +111,18 @@ void TluVirtualMachine::HitBreakPoint(TSimplifiedCode& ins)
         return;
     TluScriptBreak* oneShot = nullptr;
     bool userBreak = false;
+    bool stepReturn = false;
     for (TluScriptBreak* brk : point->Breaks) {
-        if (brk->OneShot())
+        if (brk == m_stepReturn.get())
+            stepReturn = true;
+        else if (brk->OneShot())
             oneShot = brk;
         else
             userBreak = true;
     }
+    // Back in the stepped activation (or an outer one): the checks decide again.
+    if (stepReturn && m_frameBase <= m_stepFrame)
+        ResumeStepChecks();
     if (userBreak) {
         ++point->PassCount;
         SetPaused(true);

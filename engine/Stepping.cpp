@@ -44,6 +44,7 @@ void TluVirtualMachine::Pause()
 void TluVirtualMachine::BeginStep(TluStepMode mode)
 {
     ForEachMachine(Scripter(), [&](TluVirtualMachine& vm) {
+        vm.SetStep(false, -1);
         vm.m_stepMode = mode;
         vm.m_stepLine = -1;
         vm.m_stepFrame = vm.m_running ? vm.m_frameBase : -1;
@@ -51,6 +52,7 @@ void TluVirtualMachine::BeginStep(TluStepMode mode)
     });
     m_stepLine = CurrentLine();
     m_stepFrame = m_frameBase;
+    m_stepOrigin = true;
     // Until this activation returned: only an outer one is a place to pause.
     if (mode == TluStepMode::RunUntilReturn)
         m_stepFrame = m_frameBase - 1;
@@ -112,9 +114,42 @@ void TluVirtualMachine::EndTopLevelDebugging(bool ownerStopped)
 
 void TluVirtualMachine::SetStep(bool pending, int line)
 {
+    ResumeStepChecks();
     m_stepMode = pending ? TluStepMode::TraceInto : TluStepMode::None;
     m_stepLine = line;
     m_stepFrame = -1;
+    m_stepOrigin = false;
+    UpdateDebugChecks();
+}
+
+// Called by the checks inside an activation deeper than the step's: the
+// activation runs unchecked (fused, at full speed) until it returns to the
+// instruction its caller goes on with.
+void TluVirtualMachine::SuspendStepChecks()
+{
+    TSimplifiedCode* back = m_activation ? m_activation->next : nullptr;
+    if (!back || m_stepSuspended)
+        return;
+    if (!m_stepReturn)
+        m_stepReturn.reset(new TluScriptBreak(m_script));
+    m_stepReturn->m_patches.push_back(&m_breakPoints->Patch(*back, *m_stepReturn));
+    m_stepSuspended = true;
+    UpdateDebugChecks();
+}
+
+void TluVirtualMachine::ResumeStepChecks()
+{
+    if (m_stepReturn) {
+        const std::vector<TluScriptBreakPoint*> patches = std::move(m_stepReturn->m_patches);
+        m_stepReturn->m_patches.clear();
+        for (TluScriptBreakPoint* point : patches) {
+            if (m_breakPoints->FindTarget(point->Target) == point)
+                m_breakPoints->Release(*point, *m_stepReturn);
+        }
+    }
+    if (!m_stepSuspended)
+        return;
+    m_stepSuspended = false;
     UpdateDebugChecks();
 }
 

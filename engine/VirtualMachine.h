@@ -32,6 +32,7 @@ class TluHostBridge;
 class TluClass;
 class TluScriptBreakPoints;
 class TluDebugWatches;
+class TluScriptBreak;
 struct TluMachineOps;
 
 // How a stepping operation decides where the machine pauses next.
@@ -276,7 +277,7 @@ private:
     void DebugChecks();
     void UpdateDebugChecks() noexcept
     {
-        const bool due = m_stepMode != TluStepMode::None || m_paused || m_callExecHook || m_maxSteps > 0 ||
+        const bool due = (m_stepMode != TluStepMode::None && !m_stepSuspended) || m_paused || m_callExecHook || m_maxSteps > 0 ||
                          m_maxMemory > 0 || m_interruptRequested.load();
         m_debugChecks = due;
         // An interrupt requested by another thread meanwhile must not be lost.
@@ -290,6 +291,11 @@ private:
     bool StepReached() const noexcept;
     void BeginStep(TluStepMode mode);
     void SetPausedQuietly(bool paused);
+    // StepOver and RunUntilReturn inside a deeper activation: the checks are
+    // off until control comes back to the step's return point, which an
+    // internal break patches.
+    void SuspendStepChecks();
+    void ResumeStepChecks();
     // A top-level execution ended: its step is over, copies of removed
     // patches are freed and, when the owner's last run ended, so are the
     // one-shot breaks that were not reached.
@@ -382,6 +388,9 @@ private:
     bool m_linkByIndex = true;
     int m_stepLine = -1;
     int m_stepFrame = -1; // the step's activation (frame base); -1: none of this machine
+    bool m_stepOrigin = false;    // the machine the step started on
+    bool m_stepSuspended = false; // checks off while a deeper activation runs
+    std::unique_ptr<TluScriptBreak> m_stepReturn;
     int m_debugWaitDepth = 0;
     std::unique_ptr<TluScriptBreakPoints> m_breakPoints;
     std::unique_ptr<TluDebugWatches> m_watches;

@@ -330,6 +330,9 @@ void TluVirtualMachine::RunTryFinally(TSimplifiedCode& ins)
         m_stackTop = savedTop;
         pending = std::make_exception_ptr(e);
     }
+    // An error that left a stepped-over call: the checks decide again.
+    if (pending && m_stepSuspended) [[unlikely]]
+        ResumeStepChecks();
     if (m_halting) {
         if (pending)
             std::rethrow_exception(pending);
@@ -384,6 +387,8 @@ void TluVirtualMachine::RunTryExcept(TSimplifiedCode& ins)
         m_next = nullptr;
         return;
     }
+    if (m_stepSuspended) [[unlikely]]
+        ResumeStepChecks();
     m_stackTop = savedTop;
     RunPart(exceptPart, end, ins.IntArg, ins.IntArg3);
 }

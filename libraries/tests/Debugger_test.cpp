@@ -126,6 +126,36 @@ TEST_F(DebuggerTest, SteppingFromACallLine)
     }
 }
 
+// StepOver across a recursive call and across a call that fails into the
+// caller's except part: the stepped-over calls run unchecked and the pause
+// still comes on the caller's next line.
+TEST_F(DebuggerTest, StepOverRecursiveAndFailingCalls)
+{
+    scripter->SetSourceText(QStringLiteral("var G;\n"
+                                           "function Fact(N); begin\n"
+                                           "  if N <= 1 then Result := 1 else Result := N * Fact(N - 1);\n"
+                                           "end;\n"
+                                           "procedure Fail; begin\n"
+                                           "  Raise('inner');\n"
+                                           "end;\n"
+                                           "begin\n"
+                                           "  G := Fact(5);\n"
+                                           "  try\n"
+                                           "    Fail;\n"
+                                           "  except\n"
+                                           "    G := G + 1;\n"
+                                           "  end;\n"
+                                           "  ShowMessage(IntToStr(G));\n"
+                                           "end.\n"));
+    Breaks().Add(9);
+    Breaks().Add(11);
+    commands << [this] { scripter->StepOver(); };
+    commands << [this] { scripter->SetPaused(false); };
+    commands << [this] { scripter->StepOver(); };
+    EXPECT_EQ(RunDefault(), QStringLiteral("121\n"));
+    EXPECT_EQ(rows.mid(0, 4), (QList<int>{9, 10, 11, 13}));
+}
+
 TEST_F(DebuggerTest, RunToLineStopsThereOnceAndLeavesNoBreak)
 {
     scripter->SetSourceText(kBump);
