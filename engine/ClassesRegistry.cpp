@@ -119,6 +119,28 @@ int32_t TluClassRegistry::ResolveClassName(TluVirtualMachine&, const QString& na
     return entry ? m_classes.ClassReference(*entry) : 0;
 }
 
+void TluClassRegistry::RegisterClassRef(const TluClassRef& ref)
+{
+    const QString loaded = QStringLiteral("Error in loaded compiled code: ");
+    TluClass* entry = m_classes.ResolveClass(ref.ClassIndex, ref.ClassName);
+    if (!entry)
+        throw EluRuntimeError(loaded + QStringLiteral("Class \"%1\" not registered").arg(ref.ClassName));
+    TClass typed = nullptr;
+    if (ref.IsMethod) {
+        const TluMethod* method = TluClasses::ResolveMethod(*entry, ref.MemberIndex, ref.MemberName);
+        if (!method)
+            throw EluRuntimeError(loaded + QStringLiteral("Method \"%1.%2\" not registered").arg(entry->Name, ref.MemberName));
+        typed = method->ResultClass;
+    } else {
+        const TluProperty* property = TluClasses::ResolveProperty(*entry, ref.MemberIndex, ref.MemberName);
+        if (!property)
+            throw EluRuntimeError(loaded + QStringLiteral("Property \"%1.%2\" not registered").arg(entry->Name, ref.MemberName));
+        typed = property->PropertyClass;
+    }
+    if (typed)
+        m_classes.ClassByType(typed);
+}
+
 bool TluClassRegistry::InheritsFrom(TluVirtualMachine&, int32_t object, int32_t classReference)
 {
     const TObject* instance = HandleToObject(object);

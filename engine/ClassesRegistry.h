@@ -70,6 +70,7 @@ public:
     void CallProc(TluVirtualMachine& machine, TSimplifiedCode& instruction) override;
     void CallClassProc(TluVirtualMachine& machine, TSimplifiedCode& instruction) override;
     int32_t ResolveClassName(TluVirtualMachine& machine, const QString& name) override;
+    void RegisterClassRef(const TluClassRef& ref) override;
     bool InheritsFrom(TluVirtualMachine& machine, int32_t object, int32_t classReference) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/HostBridge.h"
 
+#include "engine/CompiledCode.h"
 #include "engine/SimplifiedCode.h"
 #include "host/rtl/Exceptions.h"
 
@@ -33,6 +34,11 @@ void TluHostBridge::CallClassProc(TluVirtualMachine&, TSimplifiedCode& instructi
 int32_t TluHostBridge::ResolveClassName(TluVirtualMachine&, const QString&)
 {
     return 0;
+}
+
+void TluHostBridge::RegisterClassRef(const TluClassRef& ref)
+{
+    RaiseNoRegistry(QStringLiteral("class '%1'").arg(ref.ClassName));
 }
 
 bool TluHostBridge::InheritsFrom(TluVirtualMachine&, int32_t, int32_t)

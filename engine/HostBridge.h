@@ -11,6 +11,7 @@ namespace velmora {
 
 class TluVirtualMachine;
 struct TSimplifiedCode;
+struct TluClassRef;
 
 class TluHostBridge {
 public:
@@ -29,6 +30,10 @@ public:
 
     // The class reference value of a registered class name; 0 when unknown.
     virtual int32_t ResolveClassName(TluVirtualMachine& machine, const QString& name);
+    // Loading compiled code: finds the member of an implicit class reference
+    // (by position and name) and registers the class its result or property
+    // is typed with. Raises an error naming what is missing.
+    virtual void RegisterClassRef(const TluClassRef& ref);
     // Whether the object (a handle, never 0 here) exists and its class inherits
     // from the class reference value.
     virtual bool InheritsFrom(TluVirtualMachine& machine, int32_t object, int32_t classReference);

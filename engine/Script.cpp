@@ -167,7 +167,9 @@ QString TluScript::SourcePosText(int sourcePos) const
 {
     int row = 0;
     int col = 0;
-    if (m_positionsResolved) {
+    if (m_codeWithoutSource) {
+        // Loaded code has offsets into a source that is not here.
+    } else if (m_positionsResolved) {
         row = sourcePos & 0xFFFFF;
         col = int(uint32_t(sourcePos) >> 20);
     } else {
@@ -218,6 +220,8 @@ void TluScript::RunCompile(bool laxMode)
     m_info.UnitName = m_unitName;
     if (m_compiled) {
         ++m_compileGeneration;
+        if (!m_isDebugScript)
+            m_codeCache = EncodeCompiledCode(*this, m_classRefs, m_usedUnits);
         m_owner->CompileFinished(*this);
     }
 }
@@ -255,6 +259,7 @@ void TluScript::Clear()
     m_linked = false;
     m_positionsResolved = false;
     m_breakIndexValid = false;
+    ClearCompiledCode();
 }
 
 void TluScript::ResolveSourcePositions(bool compileIfNeeded)
@@ -270,6 +275,10 @@ void TluScript::ResolveSourcePositions(bool compileIfNeeded)
     for (TSimplifiedCode* ins = m_code.First(); ins; ins = ins->Next) {
         int row = 0;
         int col = 0;
+        if (m_codeWithoutSource) {
+            ins->SourcePos = 0;
+            continue;
+        }
         OffsetToRowCol(ins->SourcePos, row, col);
         const uint32_t packed = (uint32_t(std::min(col, 0xFFF)) << 20) + uint32_t(std::min(row, 0xFFFFF));
         ins->SourcePos = int32_t(packed);

@@ -5,6 +5,7 @@
 // machine that runs the code.
 
 #include "engine/CodeList.h"
+#include "engine/CompiledCode.h"
 #include "engine/CompileStacks.h"
 #include "engine/Instruction.h"
 #include "engine/Labels.h"
@@ -21,6 +22,7 @@ namespace velmora {
 class TluLanguageCompiler;
 class TluScriptBreaks;
 class TluObjects;
+class TStream;
 class TluScriptOwner;
 class TluVirtualMachine;
 
@@ -30,14 +32,6 @@ struct TluMemberRef {
     int ClassIndex = 0;
     int MemberIndex = 0;
     QString ClassName;
-};
-
-// A library or unit the script uses.
-struct TluUsedUnit {
-    QString Name;
-    bool IsUses = true;       // `uses` (false: `imports`)
-    bool ScriptBased = false; // a library made from a script unit
-    int SourcePos = 0;        // where the name stands in the source
 };
 
 // Kinds of a member reference code.
@@ -104,7 +98,7 @@ public:
     void SetDefaultInstances(std::unique_ptr<TluObjects> objects);
 
     // --- What a compile records for the scripter and the IDE ---
-    // The units of the last compile, in source order.
+    // The units of the last compile or load, in source order.
     const std::vector<TluUsedUnit>& UsedUnits() const noexcept { return m_usedUnits; }
     void AddUsedUnit(const TluUsedUnit& unit) { m_usedUnits.push_back(unit); }
     // The form declared by a FORM directive in the last compile; empty when none.
@@ -116,6 +110,20 @@ public:
     // Raised while an edit of the source text runs (see TluScriptEditScope);
     // while it is not zero, clearing the script keeps its event bindings.
     int EditCount() const noexcept { return m_editCount; }
+
+    // --- Compiled code ---
+    // Members whose result or property class the code relies on (no duplicates).
+    const TluClassRefs& ClassRefs() const noexcept { return m_classRefs; }
+    void AddClassRef(const TluClassRef& ref);
+    // The compiled code stream of the last successful compile or load; empty otherwise.
+    const QByteArray& CodeCache() const noexcept { return m_codeCache; }
+    // Replaces the stream's content with the cache, compiling the script first when needed.
+    virtual void SaveCodeToStream(TStream& stream);
+    // Loads compiled code from the stream's position to its end; a failure
+    // leaves the script cleared. allowFormPrepare lets a form script prepare its form.
+    virtual void LoadCodeFromStream(TStream& stream, bool allowFormPrepare = true);
+    // The code was loaded from a stream: its source positions are not those of the source lines.
+    bool CodeWithoutSource() const noexcept { return m_codeWithoutSource; }
 
     // --- Emitting operations ---
     TSimplifiedCode& AppendInstruction(TInstruction inst);
@@ -193,6 +201,8 @@ private:
     void SetLinked(bool linked) noexcept { m_linked = linked; }
     void BuildLineStarts() const;
     void BuildBreakIndex() const;
+    void LoadCode(const QByteArray& bytes, bool allowFormPrepare);
+    void ClearCompiledCode();
     TSimplifiedCode* FusibleLast() const;
     [[noreturn]] void RaiseEmptyStack(TStackType stack);
 
@@ -225,6 +235,9 @@ private:
     std::vector<TluUsedUnit> m_usedUnits;
     QString m_formClassName;
     QString m_formFileName;
+    TluClassRefs m_classRefs;
+    QByteArray m_codeCache;
+    bool m_codeWithoutSource = false;
     int m_editCount = 0;
     std::unique_ptr<TluScriptBreaks> m_breaks;
     mutable std::vector<TSimplifiedCode*> m_breakRecords; // by row

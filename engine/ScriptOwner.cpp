@@ -24,6 +24,10 @@ void TluScriptOwner::ScriptClearing(TluScript&) {}
 void TluScriptOwner::CodeCacheStale(TluScript&) {}
 void TluScriptOwner::SourceChanged(TluScript&) {}
 void TluScriptOwner::ScriptDestroyed(TluScript&) {}
+void TluScriptOwner::CodeLoading(TluScript&) {}
+void TluScriptOwner::PrepareLoadedForm(TluScript&) {}
+void TluScriptOwner::LoadUsedUnit(TluScript&, const TluUsedUnit&) {}
+void TluScriptOwner::BindLoadedExternals(TluScript&) {}
 bool TluScriptOwner::RequireDeclarations() const { return false; }
 TluHostBridge& TluScriptOwner::HostBridge() { return NoHostBridge(); }
 void TluScriptOwner::ShowMessage(const QString&) {}

@@ -12,6 +12,7 @@ namespace velmora {
 class TluScript;
 class TluHostBridge;
 class TluVirtualMachine;
+struct TluUsedUnit;
 
 class TluScriptOwner {
 public:
@@ -42,6 +43,15 @@ public:
     virtual void CodeCacheStale(TluScript& script);
     virtual void SourceChanged(TluScript& script);
     virtual void ScriptDestroyed(TluScript& script);
+
+    // Loading compiled code: the script was cleared and is about to take the
+    // code; a form script prepares its form (when the loader allows it); each
+    // used unit is loaded again by name; routines implemented by external
+    // library functions get their binding. The defaults do nothing.
+    virtual void CodeLoading(TluScript& script);
+    virtual void PrepareLoadedForm(TluScript& script);
+    virtual void LoadUsedUnit(TluScript& script, const TluUsedUnit& unit);
+    virtual void BindLoadedExternals(TluScript& script);
 
     // Whether undeclared names are compile errors instead of new locals.
     virtual bool RequireDeclarations() const;

@@ -542,12 +542,14 @@ bool TluScriptCompiler::FindWithMember(const QString& name, bool method, TluProp
     return false;
 }
 
-void TluScriptCompiler::SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown)
+void TluScriptCompiler::SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown, const TluClassRef& member)
 {
-    if (TluClass* entry = ClassEntry(hostClass))
+    if (TluClass* entry = ClassEntry(hostClass)) {
+        m_script.AddClassRef(member);
         m_context = TElementClass{TContextKind::Known, entry, false};
-    else
+    } else {
         m_context = TElementClass{lateWhenUnknown ? TContextKind::Unknown : TContextKind::None};
+    }
 }
 
 void TluScriptCompiler::CompileProperty(TElement& e, TluProperty& property, TluClass* owner, int instanceOperand,
@@ -571,7 +573,8 @@ void TluScriptCompiler::CompileProperty(TElement& e, TluProperty& property, TluC
         read.Text = property.Name;
         m_script.SetMemberRef(mkPropertyRead, &member, read);
         Emit(inPushOutput);
-        SetContextToClass(property.PropertyClass, property.DataType == tkVariant);
+        SetContextToClass(property.PropertyClass, property.DataType == tkVariant,
+                          TluClassRef{member.ClassIndex, member.MemberIndex, false, property.Name, owner->Name});
         return;
     }
     if (e.Mode == emStatementCall) {
@@ -653,7 +656,8 @@ void TluScriptCompiler::CompileMethod(TElement& e, TluMethod& method, TluClass* 
     m_script.SetMemberRef(mkMethodCall, &member, call);
     if (e.ValueNeeded())
         Emit(inPushOutput);
-    SetContextToClass(method.ResultClass, method.ResultDataType == tkClass || method.ResultDataType == tkVariant);
+    SetContextToClass(method.ResultClass, method.ResultDataType == tkClass || method.ResultDataType == tkVariant,
+                      TluClassRef{member.ClassIndex, member.MemberIndex, true, name, owner->Name});
 }
 
 // A member of a value whose class is not known at compile time: the call is

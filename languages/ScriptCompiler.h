@@ -13,6 +13,7 @@
 // (CompilerExpressions.cpp), statements (CompilerStatements.cpp), element
 // chains (CompilerElements.cpp) and directives (CompilerDirectives.cpp).
 
+#include "engine/CompiledCode.h"
 #include "engine/LanguageCompiler.h"
 #include "engine/Instruction.h"
 #include "engine/RoutineInfo.h"
@@ -289,7 +290,10 @@ protected:
     template <class IsVarParameter>
     void FixByRefCandidates(IsVarParameter isVarParameter);
     void CheckArgumentLimit(const TElement& e);
-    void SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown);
+    // The chain continues in the class of a member's result or property. The
+    // member is recorded as an implicit class reference, so that a scripter
+    // loading the compiled code registers that class too.
+    void SetContextToClass(const TMetaClass* hostClass, bool lateWhenUnknown, const TluClassRef& member);
 
     // --- Directives (CompilerDirectives.cpp) ---
     void HandleComment(int startPos, int endPos);

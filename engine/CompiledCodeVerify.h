@@ -1,0 +1,16 @@
+#pragma once
+// The operand checks of loaded instructions: opcodes in the set, jump and
+// call targets inside the list, variable indexes inside their frame, counts
+// and selectors within what the machine and the compilers produce.
+
+#include "engine/CompiledCode.h"
+
+#include <vector>
+
+namespace velmora::compiled_code {
+
+// Raises EluInternalError "Unable to read stream (...)" naming the first
+// faulty instruction and its byte offset.
+void VerifyInstructions(const std::vector<TStoredInstruction>& code, const std::vector<int64_t>& offsets);
+
+} // namespace velmora::compiled_code
