@@ -307,18 +307,6 @@ void TluCustomScripter::Halt()
     }
 }
 
-void TluCustomScripter::LoadCodeFromFile(const QString&)
-{
-    RequireDefaultScript();
-    throw EluInternalError(QStringLiteral("Compiled code files are not supported yet"));
-}
-
-void TluCustomScripter::SaveCodeToFile(const QString&)
-{
-    RequireDefaultScript();
-    throw EluInternalError(QStringLiteral("Compiled code files are not supported yet"));
-}
-
 bool TluCustomScripter::Running() const
 {
     for (int i = 0; i < m_scripts.Count(); ++i) {

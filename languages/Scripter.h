@@ -30,6 +30,7 @@
 
 namespace velmora {
 
+class TStream;
 class TluScripterLibrary;
 class TluScripterWatches;
 class TluScripterEventBroker;
@@ -157,7 +158,10 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     void SetPaused(bool paused);
     // Halts every running machine of the scripter.
     void Halt();
-    // Loading and saving compiled code needs compiled code files (not available yet).
+    // Compiled code of the default script: to and from a stream or a file
+    // (files are replaced atomically).
+    void SaveCodeToStream(TStream& stream);
+    void LoadCodeFromStream(TStream& stream);
     void LoadCodeFromFile(const QString& fileName);
     void SaveCodeToFile(const QString& fileName);
 
@@ -204,6 +208,8 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     // Internal notifications of the running and debug states.
     std::function<void(TluCustomScripter&, TluVirtualMachine&)> OnRunningChange;
     std::function<void(TluCustomScripter&, TluVirtualMachine&)> OnDebugStateChange;
+    // A one-line notice that is not an error (a compiled unit older than its source).
+    std::function<void(TluCustomScripter&, const QString&)> OnNotice;
 
     // --- TluScriptOwner ---
     void CompileErrorEvent(TluScript& script, QString& message, int row, int col, bool& show) override;
@@ -216,6 +222,9 @@ class TluCustomScripter : public TComponent, public TluScriptOwner, public TluCo
     void ScriptClearing(TluScript& script) override;
     void SourceChanged(TluScript& script) override;
     void ScriptDestroyed(TluScript& script) override;
+    void PrepareLoadedForm(TluScript& script) override;
+    void LoadUsedUnit(TluScript& script, const TluUsedUnit& unit) override;
+    void BindLoadedExternals(TluScript& script) override;
     bool RequireDeclarations() const override { return m_requireDeclarations; }
     TluHostBridge& HostBridge() override { return m_registry; }
     void ForEachScript(const std::function<void(TluScript&)>& visit) override;
@@ -252,6 +261,8 @@ private:
     void LoadAutomaticLibraries();
     TluScripterLibrary* FindScriptUnit(const QString& name);
     TluScripterLibrary* LoadUnitFile(const QString& fileName, const QString& unitName);
+    void LoadCompiledUnit(TluScript& script, const QString& fileName);
+    bool LoadingCode(const TluScript& script) const;
     void AnnounceLibrary(TluScripterLibrary& library, const QString& name, bool asDefaultInstance);
     void WithdrawLibrary(TluScripterLibrary& library);
     void ClearOtherScripts(const TluScript* except);
@@ -276,7 +287,8 @@ private:
     int64_t m_maxSteps = 0;
     int64_t m_maxMemory = 0;
     bool m_destroying = false;
-    int m_compilingUnits = 0;
+    int m_compilingUnits = 0;                // units compiled or loaded inside one another
+    std::vector<const TluScript*> m_loadingUnits; // scripts loading the units their code uses
     int m_maxNestedUnits = 1000;
     std::unique_ptr<TluScripterWatches> m_watches;
 };

@@ -148,7 +148,7 @@ TluScripterLibrary* TluCustomScripter::FindScriptUnit(const QString& name)
         TluScript& script = m_scripts.At(i);
         if (!SameName(UnitNameOf(script), name))
             continue;
-        if (script.Compiling())
+        if (script.Compiling() || LoadingCode(script))
             throw EluInternalError(QStringLiteral("Circular reference for unit %1.").arg(name));
         return &ScriptLibrary(script, UnitNameOf(script));
     }
@@ -161,21 +161,21 @@ TluScripterLibrary* TluCustomScripter::LoadUnitFile(const QString& fileName, con
         // File names compare exactly: on this system two names that differ in case are two files.
         if (ScriptFileName(loaded) != fileName)
             continue;
-        if (loaded->Compiling())
+        if (loaded->Compiling() || LoadingCode(*loaded))
             throw EluInternalError(QStringLiteral("Circular reference for unit %1.").arg(unitName));
         return &ScriptLibrary(*loaded, UnitNameOf(*loaded).isEmpty() ? unitName : UnitNameOf(*loaded));
     }
     const QString& compiledExt = m_libOptions.CompiledFileExt;
-    if (!compiledExt.isEmpty() && fileName.endsWith(compiledExt, Qt::CaseInsensitive))
-        throw EluInternalError(
-            QStringLiteral("Cannot load unit file \"%1\": compiled code files are not supported yet").arg(fileName));
-
-    const QString source = ReadTextFile(fileName);
+    const bool compiled = !compiledExt.isEmpty() && fileName.endsWith(compiledExt, Qt::CaseInsensitive);
+    const QString source = compiled ? QString() : ReadTextFile(fileName);
     TluScript& script = AddScript(UnitFileLanguage(fileName));
     try {
         m_scripts.ItemOf(&script)->FileName = fileName;
         script.SetUnitName(unitName);
-        script.SetSourceText(source);
+        if (compiled)
+            LoadCompiledUnit(script, fileName);
+        else
+            script.SetSourceText(source);
     } catch (...) {
         m_scripts.Delete(m_scripts.IndexOf(&script));
         throw;

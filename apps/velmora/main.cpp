@@ -1,14 +1,18 @@
 // velmora: the command-line runner. Compiles a script unit and runs it, or
-// compiles it only; units it uses are found next to it and in the current
-// directory. Exit status: 0 success, 1 runtime error, 2 compile error or a
-// file that cannot be read; usage errors also give 2.
+// compiles it only, or compiles units to compiled code files; a FILE holding
+// compiled code runs without its source. Units it uses are found next to it
+// and in the current directory. Exit status: 0 success, 1 runtime error, 2
+// compile error, a file that cannot be read, written or loaded; usage errors also give 2.
 #include "ConsoleUiService.h"
 
+#include "engine/CompiledCode.h"
 #include "engine/EngineErrors.h"
 #include "engine/Script.h"
+#include "engine/VirtualMachine.h"
 #include "host/rtl/Exceptions.h"
 #include "host/rtl/FormatSettings.h"
 #include "host/rtl/MemoryGuard.h"
+#include "host/rtl/Stream.h"
 #include "host/rtl/TextFile.h"
 #include "languages/Scripter.h"
 #include "libraries/LibraryFramework.h"
@@ -28,6 +32,8 @@ enum ExitStatus { kSuccess = 0, kRuntimeError = 1, kCompileError = 2 };
 
 const char kUsage[] = "usage: velmora run FILE      compile and run a script unit\n"
                       "       velmora check FILE    compile only and report errors\n"
+                      "       velmora compile FILE... [-o OUT]\n"
+                      "                             compile each unit to NAME.vlx beside it\n"
                       "       velmora --help        describe the commands\n"
                       "run takes --max-steps N and --max-memory SIZE before FILE\n";
 
@@ -36,6 +42,9 @@ const char kHelp[] =
     "\n"
     "  velmora run FILE      compile the script unit FILE and run it\n"
     "  velmora check FILE    compile FILE only and report the first error\n"
+    "  velmora compile FILE... [-o OUT]\n"
+    "                        compile each unit to NAME.vlx beside it (-o: one\n"
+    "                        FILE only, written to OUT)\n"
     "  velmora --help        show this text\n"
     "\n"
     "Options of run, given before FILE:\n"
@@ -46,14 +55,20 @@ const char kHelp[] =
     "                        than SIZE bytes (suffix K, M or G: 65536K, 256M, 1G)\n"
     "\n"
     "FILE is a Basic-syntax unit when its name ends in .bsc (in any case), else\n"
-    "a Pascal-syntax unit (.psc). Units named in its uses clause are looked up\n"
-    "as UNIT.psc and UNIT.bsc (FILE's syntax first) in FILE's directory, then in\n"
-    "the current directory; each compiles in the syntax its extension names.\n"
+    "a Pascal-syntax unit (.psc), or compiled code (known by its signature,\n"
+    "whatever its name): run runs it without its source, check loads, verifies\n"
+    "and links it without running it. Units named in its uses clause are looked\n"
+    "up as UNIT.vlx, then UNIT.psc and UNIT.bsc (FILE's syntax first) in FILE's\n"
+    "directory, then in the current directory; each compiles in the syntax its\n"
+    "extension names. A compiled unit older than the source beside it is still\n"
+    "used, with a warning on standard error.\n"
     "ShowMessage(X) writes X and a line break to standard output; InputQuery\n"
     "reads one line from standard input and returns False at the end of input.\n"
     "\n"
     "Exit status: 0 on success, 1 when the script stops with a runtime error\n"
-    "(or is aborted), 2 when it does not compile or FILE cannot be read.\n"
+    "(or is aborted, or its compiled code names host members that are not\n"
+    "registered), 2 when it does not compile, or a file cannot be read,\n"
+    "written or loaded as compiled code. Outputs are replaced atomically.\n"
     "Errors are written to standard error.\n";
 
 void PrintError(const QString& message)
@@ -118,7 +133,25 @@ void ConfigureUnits(TluScripter& scripter, const QFileInfo& file)
     options.SearchPath().Add(QStringLiteral("$(CURDIR)"));
     options.PascalFileExt = QStringLiteral(".psc");
     options.BasicFileExt = QStringLiteral(".bsc");
+    options.CompiledFileExt = QStringLiteral(".vlx");
     options.UseScriptFiles = true;
+    scripter.OnNotice = [](TluCustomScripter&, const QString& notice) { PrintRunnerError(notice); };
+}
+
+// Compiled code is known by its signature; a file named like compiled code
+// is loaded as such too, so that a damaged one is reported as damaged.
+bool IsCompiledCode(const QFileInfo& info, const QByteArray& head)
+{
+    QByteArray expected;
+    for (QChar c : compiled_code::Signature())
+        expected.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return head.startsWith(expected) || info.suffix().compare(QStringLiteral("vlx"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray FileHead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
 }
 
 // A .bsc file (in any case) is a Basic unit; anything else is Pascal.
@@ -163,9 +196,101 @@ bool ParseRunOptions(QStringList& args, RunLimits& limits)
     return true;
 }
 
+// Runs (or loads, verifies and links) a compiled code file.
+int RunCompiledFile(const QString& path, bool run, const RunLimits& limits)
+{
+    const QFileInfo info(path);
+    TluScripter scripter(nullptr);
+    ConfigureUnits(scripter, info);
+    scripter.SetMaxSteps(limits.maxSteps);
+    scripter.SetMaxMemory(limits.maxMemory);
+    TluScript& script = *scripter.DefaultScript();
+    script.SetUnitName(info.completeBaseName());
+    try {
+        scripter.LoadCodeFromFile(path);
+    } catch (const EAbort&) {
+        return kCompileError;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return kCompileError;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Out of memory"));
+        return kCompileError;
+    }
+    try {
+        if (!run) {
+            script.CurrentMachine().Link();
+            return kSuccess;
+        }
+        scripter.Execute();
+    } catch (const EAbort&) {
+        return kRuntimeError;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return kRuntimeError;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Out of memory"));
+        return kRuntimeError;
+    }
+    return kSuccess;
+}
+
+// velmora compile FILE... [-o OUT]: each unit compiled on its own and its
+// code written to NAME.vlx beside it (or to OUT).
+int CompileFiles(QStringList args)
+{
+    QString output;
+    const qsizetype dashO = args.indexOf(QStringLiteral("-o"));
+    if (dashO >= 0) {
+        if (dashO + 1 >= args.size()) {
+            PrintRunnerError(QStringLiteral("-o needs an output file"));
+            return kCompileError;
+        }
+        output = args[dashO + 1];
+        args.remove(dashO, 2);
+        if (args.size() != 1) {
+            PrintRunnerError(QStringLiteral("-o takes exactly one FILE to compile"));
+            return kCompileError;
+        }
+    }
+    if (args.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return kCompileError;
+    }
+    for (const QString& path : args) {
+        const QFileInfo info(path);
+        QString source;
+        if (!ReadSource(path, source))
+            return kCompileError;
+        TluScripter scripter(nullptr, LanguageOfFile(info));
+        ConfigureUnits(scripter, info);
+        TluScript& script = *scripter.DefaultScript();
+        script.SetUnitName(info.completeBaseName());
+        script.SetSourceText(source);
+        const QString target =
+            output.isEmpty() ? info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".vlx")
+                             : output;
+        try {
+            scripter.Compile();
+            scripter.SaveCodeToFile(target);
+        } catch (const EAbort&) {
+            return kCompileError;
+        } catch (const Exception& e) {
+            PrintError(e.Message());
+            return kCompileError;
+        } catch (const std::bad_alloc&) {
+            PrintError(QStringLiteral("Out of memory"));
+            return kCompileError;
+        }
+    }
+    return kSuccess;
+}
+
 int RunFile(const QString& path, bool run, const RunLimits& limits = {})
 {
     const QFileInfo info(path);
+    if (info.isFile() && IsCompiledCode(info, FileHead(path)))
+        return RunCompiledFile(path, run, limits);
     QString source;
     if (!ReadSource(path, source))
         return kCompileError;
@@ -229,6 +354,8 @@ int main(int argc, char** argv)
     }
     if (command == QStringLiteral("check") && args.size() == 3)
         return RunFile(args[2], false);
+    if (command == QStringLiteral("compile"))
+        return CompileFiles(args.mid(2));
     if (command == QStringLiteral("run") && args.size() >= 3) {
         QStringList rest = args.mid(2);
         RunLimits limits;
@@ -237,7 +364,8 @@ int main(int argc, char** argv)
         if (rest.size() == 1)
             return RunFile(rest.front(), true, limits);
     }
-    if (!command.isEmpty() && command != QStringLiteral("run") && command != QStringLiteral("check"))
+    if (!command.isEmpty() && command != QStringLiteral("run") && command != QStringLiteral("check") &&
+        command != QStringLiteral("compile"))
         PrintRunnerError(QStringLiteral("unknown command \"%1\"").arg(command));
     std::fputs(kUsage, stderr);
     return kCompileError;

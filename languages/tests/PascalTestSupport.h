@@ -97,7 +97,9 @@ public:
 // class method Make(caption): TPasWidget; and Sink (write-only), Serial
 // (read-only) and Hollow (a method without implementation).
 struct PascalFixture {
-    explicit PascalFixture(TScriptLanguage language = slPascal);
+    explicit PascalFixture(TScriptLanguage language = slPascal) : PascalFixture({}, language) {}
+    // first registers what the registry holds before the fixture's own classes.
+    explicit PascalFixture(const std::function<void(TluClassRegistry&)>& first, TScriptLanguage language = slPascal);
 
     // Compiles the source; the compile error's message, or empty.
     QString CompileError(const QString& source);
@@ -171,9 +173,11 @@ inline void PascalTestOwner::FormDirective(TluScript& script, const QString& cla
     formDirectives << className + QStringLiteral(", ") + fileName;
 }
 
-inline PascalFixture::PascalFixture(TScriptLanguage language)
+inline PascalFixture::PascalFixture(const std::function<void(TluClassRegistry&)>& first, TScriptLanguage language)
     : ownedScript(MakeLanguageScript(language, &owner)), script(*ownedScript)
 {
+    if (first)
+        first(registry());
     TluClass& internal = registry().InternalClass();
     internal.DefineMethod(QStringLiteral("Print"), 1, 0, nullptr, TluHostLink([this](TluVirtualMachine& vm) {
                               output << GetInputArgAsString(vm, 0);

@@ -3,6 +3,9 @@
 // directory, bad files, and Ctrl+C on a runaway script.
 #include "LibrariesTestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -210,6 +213,120 @@ TEST(Runner, InterruptEndsARunawayScript)
     }
     EXPECT_TRUE(finished) << "velmora did not stop on SIGINT";
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+}
+
+
+// Compiled code: the two-unit example compiled, its sources deleted, still
+// runs and checks; a text file named like compiled code is refused.
+TEST(RunnerCompiled, ExampleRunsFromCompiledUnitsAlone)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"main.psc", "Shapes.psc"})
+        ASSERT_TRUE(QFile::copy(kSourceDir + QStringLiteral("/examples/units/") + QLatin1String(name),
+                                dir.filePath(QLatin1String(name))));
+    ProcessResult result = RunVelmora({QStringLiteral("compile"), QStringLiteral("main.psc"), QStringLiteral("Shapes.psc")},
+                                      dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("main.vlx"))));
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Shapes.vlx"))));
+    QFile::remove(dir.filePath(QStringLiteral("main.psc")));
+    QFile::remove(dir.filePath(QStringLiteral("Shapes.psc")));
+
+    result = RunVelmora({QStringLiteral("run"), QStringLiteral("main.vlx")}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("Area: 12\nGrown side: 7.5\nCalls into Shapes: 2\n"));
+    EXPECT_EQ(result.err, QString());
+
+    result = RunVelmora({QStringLiteral("check"), QStringLiteral("main.vlx")}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString());
+
+    // Compiled code is known by its signature, whatever the file's name.
+    QFile::rename(dir.filePath(QStringLiteral("main.vlx")), dir.filePath(QStringLiteral("program.bin")));
+    result = RunVelmora({QStringLiteral("run"), QStringLiteral("program.bin")}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("Area: 12\nGrown side: 7.5\nCalls into Shapes: 2\n"));
+
+    WriteFile(dir.filePath(QStringLiteral("fake.vlx")), QStringLiteral("begin\nend.\n"));
+    for (const char* command : {"run", "check"}) {
+        result = RunVelmora({QString::fromLatin1(command), QStringLiteral("fake.vlx")}, dir.path());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, QStringLiteral("INTERNAL ERROR\nInvalid executable file signature\n"));
+    }
+}
+
+TEST(RunnerCompiled, CompileWritesWhereToldAndReportsErrors)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("a.psc")), QStringLiteral("begin\n  ShowMessage('a');\nend.\n"));
+    WriteFile(dir.filePath(QStringLiteral("bad.psc")), QStringLiteral("begin\n  ?\nend.\n"));
+    ProcessResult result = RunVelmora({QStringLiteral("compile"), QStringLiteral("a.psc"), QStringLiteral("-o"),
+                                       QStringLiteral("out/x.code")},
+                                      dir.path());
+    EXPECT_EQ(result.exitCode, 2) << "the folder of -o does not exist";
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    result = RunVelmora({QStringLiteral("compile"), QStringLiteral("a.psc"), QStringLiteral("-o"),
+                         QStringLiteral("out/x.code")},
+                        dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    result = RunVelmora({QStringLiteral("run"), QStringLiteral("out/x.code")}, dir.path());
+    EXPECT_EQ(result.out, QStringLiteral("a\n"));
+    result = RunVelmora({QStringLiteral("compile"), QStringLiteral("a.psc"), QStringLiteral("bad.psc"),
+                         QStringLiteral("-o"), QStringLiteral("y.vlx")},
+                        dir.path());
+    EXPECT_EQ(result.exitCode, 2);
+    result = RunVelmora({QStringLiteral("compile"), QStringLiteral("bad.psc")}, dir.path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, QStringLiteral("Unit bad: Syntax error.\nSource position: 2,3\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.vlx"))));
+}
+
+// Unit precedence: in one folder the compiled unit beats the source (in any
+// letter case); a source in an earlier folder beats a compiled unit in a
+// later one; a compiled unit older than its source is used with a warning.
+TEST(RunnerCompiled, CompiledUnitsOnTheUnitSearch)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("app"));
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    const QString main = dir.filePath(QStringLiteral("app/main.psc"));
+    WriteFile(main, QStringLiteral("uses Utils;\nbegin\n  ShowMessage(Where);\nend.\n"));
+    auto unit = [](const char* where) {
+        return QStringLiteral("function Where: String;\nbegin\n  Result := '%1';\nend;\n").arg(QLatin1String(where));
+    };
+    // A compiled unit in the current directory, its source gone.
+    WriteFile(dir.filePath(QStringLiteral("work/Utils.psc")), unit("compiled in work"));
+    ASSERT_EQ(RunVelmora({QStringLiteral("compile"), QStringLiteral("Utils.psc")}, dir.filePath(QStringLiteral("work")))
+                  .exitCode,
+              0);
+    QFile::remove(dir.filePath(QStringLiteral("work/Utils.psc")));
+    ProcessResult result = RunVelmora({QStringLiteral("run"), main}, dir.filePath(QStringLiteral("work")));
+    EXPECT_EQ(result.out, QStringLiteral("compiled in work\n")) << result.err.toStdString();
+
+    // A source beside main.psc (an earlier folder) beats it.
+    WriteFile(dir.filePath(QStringLiteral("app/Utils.psc")), unit("source in app"));
+    result = RunVelmora({QStringLiteral("run"), main}, dir.filePath(QStringLiteral("work")));
+    EXPECT_EQ(result.out, QStringLiteral("source in app\n")) << result.err.toStdString();
+
+    // A compiled unit in the same folder beats the source, whatever its case.
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("work/Utils.vlx")), dir.filePath(QStringLiteral("app/UTILS.VLX"))));
+    QFile source(dir.filePath(QStringLiteral("app/Utils.psc")));
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    source.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    source.close();
+    result = RunVelmora({QStringLiteral("run"), main}, dir.filePath(QStringLiteral("work")));
+    EXPECT_EQ(result.out, QStringLiteral("compiled in work\n")) << result.err.toStdString();
+    EXPECT_EQ(result.err, QString());
+
+    // The source changed after the compile: still the compiled unit, with a warning.
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    source.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime);
+    source.close();
+    result = RunVelmora({QStringLiteral("run"), main}, dir.filePath(QStringLiteral("work")));
+    EXPECT_EQ(result.out, QStringLiteral("compiled in work\n"));
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("velmora: Warning: compiled unit "))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("is older than its source"))) << result.err.toStdString();
+    EXPECT_EQ(result.err.count(u'\n'), 1);
 }
 
 } // namespace
