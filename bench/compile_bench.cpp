@@ -6,11 +6,16 @@
 #include "engine/ClassesRegistry.h"
 #include "engine/MachineInterface.h"
 #include "engine/Script.h"
+#include "engine/VirtualMachine.h"
+#include "host/rtl/Stream.h"
 #include "languages/PascalScript.h"
 
 #include <QString>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -108,3 +113,113 @@ void BM_CreatePascalScript(benchmark::State& state)
 BENCHMARK(BM_CreatePascalScript)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// --- Compiled code ---
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The compiled code of the workload, as `velmora compile` writes it.
+QByteArray CompiledWorkload(TluRegistryOwner& owner)
+{
+    TluPascalScript script(&owner);
+    script.SetSourceText(CompileWorkload(1000));
+    TMemoryStream stream;
+    script.SaveCodeToStream(stream);
+    return stream.Bytes();
+}
+
+void LoadInto(TluScript& script, const QByteArray& bytes)
+{
+    TMemoryStream stream;
+    stream.WriteBytes(bytes);
+    stream.SetPosition(0);
+    script.LoadCodeFromStream(stream);
+}
+
+// Loading the workload's compiled code from memory: every step of a load
+// (header, records, script information, instructions, used units, the cache
+// written again), not the link. The counter compile_over_load is the best of
+// five compiles of the source divided by the mean load time of this run.
+void BM_LoadCompiled12kLines(benchmark::State& state)
+{
+    TluRegistryOwner owner;
+    RegisterLibraryRoutines(owner.Registry);
+    const QByteArray bytes = CompiledWorkload(owner);
+    TluPascalScript script(&owner);
+    script.SetSourceText(CompileWorkload(1000));
+    double compile = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        script.Compile();
+        compile = std::min(compile, Seconds(Clock::now() - start));
+    }
+    TluPascalScript loaded(&owner);
+    LoadInto(loaded, bytes); // grows the code list's storage once
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        LoadInto(loaded, bytes);
+        benchmark::DoNotOptimize(loaded.LastIndex());
+    }
+    const double load = Seconds(Clock::now() - start) / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["compile_ms"] = compile * 1000;
+    state.counters["compile_over_load"] = compile / load;
+    state.SetLabel(loaded.Compiled() && loaded.CodeCache() == bytes ? "loaded" : "NOT LOADED");
+}
+BENCHMARK(BM_LoadCompiled12kLines)->Unit(benchmark::kMillisecond);
+
+// What the cache adds to each compile: encoding the compiled workload.
+void BM_EncodeCompiled12kLines(benchmark::State& state)
+{
+    TluRegistryOwner owner;
+    RegisterLibraryRoutines(owner.Registry);
+    TluPascalScript script(&owner);
+    script.SetSourceText(CompileWorkload(1000));
+    script.Compile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeCompiledCode(script, script.ClassRefs(), script.UsedUnits()).size());
+}
+BENCHMARK(BM_EncodeCompiled12kLines)->Unit(benchmark::kMillisecond);
+
+// The first link of the workload: after a compile (by index) and after a
+// load (every member and class checked by name).
+void BM_FirstLinkAfterCompile(benchmark::State& state)
+{
+    TluRegistryOwner owner;
+    RegisterLibraryRoutines(owner.Registry);
+    TluPascalScript script(&owner);
+    script.SetSourceText(CompileWorkload(1000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        script.Compile();
+        state.ResumeTiming();
+        script.CurrentMachine().Link();
+    }
+}
+BENCHMARK(BM_FirstLinkAfterCompile)->Unit(benchmark::kMillisecond);
+
+void BM_FirstLinkAfterLoad(benchmark::State& state)
+{
+    TluRegistryOwner owner;
+    RegisterLibraryRoutines(owner.Registry);
+    const QByteArray bytes = CompiledWorkload(owner);
+    TluPascalScript script(&owner);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadInto(script, bytes);
+        state.ResumeTiming();
+        script.CurrentMachine().Link();
+    }
+}
+BENCHMARK(BM_FirstLinkAfterLoad)->Unit(benchmark::kMillisecond);
+
+} // namespace
+

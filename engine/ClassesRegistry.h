@@ -59,6 +59,10 @@ public:
     TluMethod* FindInstanceMethod(TluScript* script, const QString& name, int& instanceOperand);
     TluProperty* FindInstanceProperty(TluScript* script, const QString& name, int& instanceOperand);
 
+    // The operand of the default instance of that class nearest the stored
+    // operand (the higher position on a tie), among the same instances; the
+    // stored operand when none matches.
+    int InstanceNear(TluScript& script, int instanceOperand, const QString& className);
     // The object a default-instance operand names at this moment; nullptr when none.
     TObject* DefaultInstance(TluScript& script, int instanceOperand, TluClass** entry = nullptr);
 

@@ -374,8 +374,11 @@ void TluClassRegistry::LinkHostCall(TluVirtualMachine& machine, TSimplifiedCode&
         return;
     }
     // A default instance is bound by position: after instances were removed or
-    // code was loaded, the position may name another object. The instance's
-    // class must still provide the member compiled against.
+    // code was loaded, the position may name another object. The first link
+    // of loaded code looks for the instance of the member's class near the
+    // stored position; the instance's class must provide the member.
+    if (!machine.LinkByIndex() && !ins.MemberClass.isEmpty())
+        ins.IntArg = InstanceNear(machine.Script(), ins.IntArg, ins.MemberClass);
     TluClass* instanceClass = nullptr;
     TObject* instance = DefaultInstance(machine.Script(), ins.IntArg, &instanceClass);
     if (!instanceClass)
@@ -387,6 +390,26 @@ void TluClassRegistry::LinkHostCall(TluVirtualMachine& machine, TSimplifiedCode&
                                     .arg(instanceClass->Name, memberClass->Name, ins.Text));
     ins.ObjectHandle = ObjectToHandle(instance);
     ins.Handler = &CallProcHandler<false>;
+}
+
+int TluClassRegistry::InstanceNear(TluScript& script, int instanceOperand, const QString& className)
+{
+    // Scripter instances are operands 0, 1, ...; the script's own -2, -3, ...
+    const bool own = instanceOperand <= -2;
+    TluObjects& objects = own ? ScriptObjects(script) : m_objects;
+    const int stored = own ? -(instanceOperand + 2) : instanceOperand;
+    auto matches = [&](int i) {
+        const TluObject* object = objects.Item(i);
+        return object && object->Class && object->Class->Name.compare(className, Qt::CaseInsensitive) == 0;
+    };
+    if (matches(stored))
+        return instanceOperand;
+    for (int distance = 1; distance <= objects.Count(); ++distance) {
+        const int found = matches(stored + distance) ? stored + distance : matches(stored - distance) ? stored - distance : -1;
+        if (found >= 0)
+            return own ? -(found + 2) : found;
+    }
+    return instanceOperand;
 }
 
 TInstructionHandler BoundHostCallHandler()

@@ -92,6 +92,25 @@ TEST(CompiledLinks, ClassInsertedAtTheFrontStillRuns)
     EXPECT_EQ(LoadAndRun(shifted, loaded, bytes, 2), QStringLiteral("2\n<made>\n4\n<made>"));
 }
 
+TEST(CompiledLinks, DefaultInstanceIsFoundAgainByItsClass)
+{
+    test::PascalFixture compiling;
+    compiling.Run(kWidgetProgram);
+    const QByteArray bytes = Save(compiling.script);
+
+    // One more default instance ahead of Widget: Widget's position moved, and
+    // the instance now at the stored position could take the calls.
+    TComponent decoys(nullptr);
+    auto* decoy = new TPasGadget(&decoys);
+    test::PascalFixture extra([&](TluClassRegistry& registry) {
+        registry.Objects().AddObject(decoy, QStringLiteral("Decoy"));
+    });
+    TluPascalScript loaded(&extra.owner);
+    EXPECT_EQ(LoadAndRun(extra, loaded, bytes), QStringLiteral("2\n<made>"));
+    EXPECT_EQ(extra.widget->count, 2);
+    EXPECT_EQ(decoy->count, 0);
+}
+
 TEST(CompiledLinks, RemovedMethodIsNamedAtTheFirstRun)
 {
     test::PascalFixture compiling;
