@@ -22,6 +22,24 @@ void TluScript::AddClassRef(const TluClassRef& ref)
         m_classRefs.push_back(ref);
 }
 
+namespace {
+
+// Each implicit class reference registers its member's class again.
+void RegisterClassRefs(TluScriptOwner& owner, const TluClassRefs& refs)
+{
+    for (const TluClassRef& ref : refs) {
+        try {
+            owner.HostBridge().RegisterClassRef(ref);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw EluInternalError(QStringLiteral("Error loading implicit class reference.\r\n") + e.Message());
+        }
+    }
+}
+
+} // namespace
+
 void TluScript::ClearCompiledCode()
 {
     m_classRefs.clear();
@@ -71,15 +89,6 @@ void TluScript::LoadCode(const QByteArray& bytes, bool allowFormPrepare)
             DecodeScriptInfo(code.InfoBlock, m_info, code.InfoOffset);
         if (m_info.IsForm && allowFormPrepare)
             m_owner->PrepareLoadedForm(*this);
-        for (const TluClassRef& ref : m_classRefs) {
-            try {
-                m_owner->HostBridge().RegisterClassRef(ref);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                throw EluInternalError(QStringLiteral("Error loading implicit class reference.\r\n") + e.Message());
-            }
-        }
         for (compiled_code::TStoredInstruction& stored : code.Code) {
             TSimplifiedCode& ins = m_code.Append(stored.Inst);
             ins.ByteArg = stored.ByteArg;
@@ -94,6 +103,9 @@ void TluScript::LoadCode(const QByteArray& bytes, bool allowFormPrepare)
         }
         for (const TluUsedUnit& unit : m_usedUnits)
             m_owner->LoadUsedUnit(*this, unit);
+        // After the used units: a member the code went through may be one a
+        // unit's library defines (the unit's own name, for one).
+        RegisterClassRefs(*m_owner, m_classRefs);
         m_compiled = true;
         m_parsed = true;
         m_linked = false;

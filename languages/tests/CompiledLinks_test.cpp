@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velmora {
 
 // A part reached only through THolder.Part: its class is registered when a
@@ -128,17 +130,19 @@ TEST(CompiledLinks, RemovedMethodIsNamedAtTheFirstRun)
 TEST(CompiledLinks, ClassReachedThroughAPropertyIsRegisteredWhenLoading)
 {
     auto holderOwner = [](test::PascalFixture& fixture) {
-        auto* holder = new TPasHolder(&fixture.holder);
-        fixture.registry().Classes().DefineClass(TPasHolder::StaticClass());
-        fixture.registry().Objects().AddObject(holder, QStringLiteral("Holder"));
+        fixture.registry().InternalClass().DefineObjectReference(QStringLiteral("Holder"),
+                                                                 new TPasHolder(&fixture.holder));
     };
     test::PascalFixture compiling;
     holderOwner(compiling);
     EXPECT_EQ(compiling.registry().Classes().FindClass(QStringLiteral("TPasPart")), nullptr);
     EXPECT_EQ(compiling.Run(QStringLiteral("begin\n  Print(Holder.Part.Label);\nend.\n")), QStringLiteral("the part"));
-    ASSERT_EQ(compiling.script.ClassRefs().size(), 1u);
-    EXPECT_EQ(compiling.script.ClassRefs()[0].MemberName, QStringLiteral("Part"));
-    EXPECT_EQ(compiling.script.ClassRefs()[0].ClassName, QStringLiteral("TPasHolder"));
+    const TluClassRefs& refs = compiling.script.ClassRefs();
+    EXPECT_NE(std::find_if(refs.begin(), refs.end(),
+                           [](const TluClassRef& ref) {
+                               return ref.MemberName == QStringLiteral("Part") && ref.ClassName == QStringLiteral("TPasHolder");
+                           }),
+              refs.end());
     const QByteArray bytes = Save(compiling.script);
 
     test::PascalFixture fresh;

@@ -23,8 +23,7 @@ namespace {
 
 QString SourceDir()
 {
-    // languages/tests -> the project's root
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    return QStringLiteral(VELMORA_SOURCE_DIR);
 }
 
 std::vector<std::string> ScriptPaths()

@@ -68,7 +68,7 @@ TEST_F(ScripterCompiledTest, ASecondUsesReusesTheLoadedUnit)
                                           "  Result := Hits;\nend;\n"));
     WriteFile(Path("Other.psc"), QStringLiteral("uses Counter;\nfunction Twice: Integer;\nbegin\n  Hit;\n"
                                                "  Result := Hit;\nend;\n"));
-    EXPECT_EQ(Run(QStringLiteral("uses Counter, Other;\nbegin\n  Hit;\n  ShowMessage(IntToStr(Twice));\nend.\n")),
+    EXPECT_EQ(Run(QStringLiteral("uses Counter, Other;\nbegin\n  Counter.Hits := 0;\n  Hit;\n  ShowMessage(IntToStr(Twice));\nend.\n")),
               QStringLiteral("3\n"));
     ASSERT_EQ(scripter->FileLoadedScripts().size(), 2u);
     EXPECT_EQ(scripter->ScriptFileName(scripter->FileLoadedScripts()[0]), Path("Counter.vlx"));

@@ -355,12 +355,13 @@ TEST_F(UnitFileTest, APipeNamedLikeAUnitIsNoUnitFile)
               QStringLiteral("EluCompileError: INTERNAL ERROR\nLibrary 'Pipe' not found.\nSource position: 1,10"));
 }
 
-TEST_F(UnitFileTest, CompiledUnitFilesAreRefusedUntilTheyAreSupported)
+TEST_F(UnitFileTest, DamagedCompiledUnitFileIsReported)
 {
     scripter->LibOptions().CompiledFileExt = QStringLiteral(".vpc");
     WriteFile(Path(QStringLiteral("Fast.vpc")), QStringLiteral("not really compiled code"));
     const QString result = Run(QStringLiteral("uses Fast;\nbegin\nend.\n"));
-    EXPECT_TRUE(result.contains(QStringLiteral("compiled code files are not supported yet"))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("Invalid executable file signature"))) << result.toStdString();
+    EXPECT_TRUE(scripter->FileLoadedScripts().empty());
 }
 
 // --- Search path ---
