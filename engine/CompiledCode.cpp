@@ -1,5 +1,6 @@
 #include "engine/CompiledCode.h"
 
+#include "engine/CodeList.h"
 #include "engine/CompiledCodeBytes.h"
 #include "engine/CompiledCodeVerify.h"
 #include "engine/EngineErrors.h"
@@ -51,20 +52,50 @@ void WriteUsedUnit(TByteWriter& out, const TluUsedUnit& unit)
     out.Text(unit.Name);
 }
 
-void WriteInstruction(TByteWriter& out, const TSimplifiedCode& ins)
+// Instruction records are most of a stream: they are written through a
+// pointer into storage sized once, not appended byte by byte.
+char* PutInt32(char* p, int32_t value)
 {
-    out.I32(int32_t(ins.Text.size()));
-    out.I32(int32_t(ins.MemberClass.size()));
-    out.U8(ins.Inst);
-    out.U8(ins.ByteArg);
-    out.I16(ins.WordArg);
-    out.I32(ins.SourcePos);
-    out.I32(ins.IntArg);
-    out.I32(ins.IntArg2);
-    out.I32(ins.IntArg3);
-    out.I32(ins.IntArg4);
-    out.Text(ins.Text);
-    out.Text(ins.MemberClass);
+    const auto bits = uint32_t(value);
+    p[0] = char(bits & 0xFF);
+    p[1] = char((bits >> 8) & 0xFF);
+    p[2] = char((bits >> 16) & 0xFF);
+    p[3] = char(bits >> 24);
+    return p + 4;
+}
+
+char* PutText(char* p, const QString& text)
+{
+    for (const QChar c : text) {
+        *p++ = char(c.unicode() & 0xFF);
+        *p++ = char(c.unicode() >> 8);
+    }
+    return p;
+}
+
+qsizetype InstructionBytes(const TSimplifiedCode* first)
+{
+    qsizetype size = 0;
+    for (const TSimplifiedCode* ins = first; ins; ins = ins->Next)
+        size += InstructionHeadSize + (ins->Text.size() + ins->MemberClass.size()) * 2;
+    return size;
+}
+
+char* PutInstruction(char* p, const TSimplifiedCode& ins)
+{
+    p = PutInt32(p, int32_t(ins.Text.size()));
+    p = PutInt32(p, int32_t(ins.MemberClass.size()));
+    *p++ = char(ins.Inst);
+    *p++ = char(ins.ByteArg);
+    *p++ = char(uint16_t(ins.WordArg) & 0xFF);
+    *p++ = char(uint16_t(ins.WordArg) >> 8);
+    p = PutInt32(p, ins.SourcePos);
+    p = PutInt32(p, ins.IntArg);
+    p = PutInt32(p, ins.IntArg2);
+    p = PutInt32(p, ins.IntArg3);
+    p = PutInt32(p, ins.IntArg4);
+    p = PutText(p, ins.Text);
+    return PutText(p, ins.MemberClass);
 }
 
 } // namespace
@@ -73,7 +104,6 @@ QByteArray EncodeCompiledCode(const TluScript& script, const TluClassRefs& class
 {
     const QByteArray info = EncodeScriptInfo(script.ScriptInfo());
     QByteArray bytes;
-    bytes.reserve(HeaderSize + info.size() + qsizetype(script.Code().Count()) * (InstructionHeadSize + 16));
     TByteWriter out(bytes);
     WriteHeader(out, int(classRefs.size()), int(usedUnits.size()), int(info.size()));
     for (const TluClassRef& ref : classRefs)
@@ -81,8 +111,11 @@ QByteArray EncodeCompiledCode(const TluScript& script, const TluClassRefs& class
     for (const TluUsedUnit& unit : usedUnits)
         WriteUsedUnit(out, unit);
     out.Bytes(info);
+    const qsizetype start = bytes.size();
+    bytes.resize(start + InstructionBytes(script.FirstInstruction()));
+    char* p = bytes.data() + start;
     for (const TSimplifiedCode* ins = script.FirstInstruction(); ins; ins = ins->Next)
-        WriteInstruction(out, *ins);
+        p = PutInstruction(p, *ins);
     return bytes;
 }
 
@@ -168,11 +201,11 @@ TluUsedUnit ReadUsedUnit(TByteReader& in)
     return unit;
 }
 
-void ReadInstruction(TByteReader& in, TStoredInstruction& ins)
+void ReadInstruction(TByteReader& in, TCodeList& code)
 {
     const int32_t textLength = in.I32("instruction");
     const int32_t memberClassLength = in.I32("instruction");
-    ins.Inst = in.U8("instruction");
+    TSimplifiedCode& ins = code.Append(in.U8("instruction"));
     ins.ByteArg = in.U8("instruction");
     ins.WordArg = in.I16("instruction");
     ins.SourcePos = in.I32("instruction");
@@ -184,9 +217,34 @@ void ReadInstruction(TByteReader& in, TStoredInstruction& ins)
     ins.MemberClass = in.Text(memberClassLength, "member class name");
 }
 
+// The reserved bytes of the header and of the record heads, written 0.
+QByteArray Canonical(const QByteArray& bytes, const TCompiledCode& code)
+{
+    std::vector<qsizetype> reserved = {51};
+    for (qsizetype i = 64; i < HeaderSize; ++i)
+        reserved.push_back(i);
+    qsizetype at = HeaderSize;
+    for (const TluClassRef& ref : code.ClassRefs) {
+        for (qsizetype i = 9; i < 12; ++i)
+            reserved.push_back(at + i);
+        at += ClassRefHeadSize + (ref.ClassName.size() + ref.MemberName.size()) * 2;
+    }
+    for (const TluUsedUnit& unit : code.UsedUnits) {
+        reserved.push_back(at + 6);
+        reserved.push_back(at + 7);
+        at += UsedUnitHeadSize + unit.Name.size() * 2;
+    }
+    QByteArray canonical = bytes; // shared until a reserved byte needs clearing
+    for (const qsizetype i : reserved) {
+        if (canonical.at(i) != 0)
+            canonical[i] = 0;
+    }
+    return canonical;
+}
+
 } // namespace
 
-TCompiledCode DecodeCompiledCode(const QByteArray& bytes)
+TCompiledCode DecodeCompiledCode(const QByteArray& bytes, TCodeList& list)
 {
     TByteReader in(bytes);
     const THeader header = ReadHeader(in);
@@ -200,16 +258,16 @@ TCompiledCode DecodeCompiledCode(const QByteArray& bytes)
     code.InfoOffset = in.Offset();
     code.InfoBlock = in.Bytes(header.InfoSize, "script information block");
     // Every record takes at least its head: the bytes left bound the count.
-    code.Code.reserve(size_t(in.Remaining() / InstructionHeadSize));
-    code.InstructionOffsets.reserve(code.Code.capacity());
+    code.InstructionOffsets.reserve(size_t(in.Remaining() / InstructionHeadSize));
+    const int first = list.Count();
     while (!in.AtEnd()) {
         if (in.Remaining() < InstructionHeadSize)
             in.Fail(QStringLiteral("%1 stray bytes after the last instruction").arg(in.Remaining()));
         code.InstructionOffsets.push_back(in.Offset());
-        code.Code.emplace_back();
-        ReadInstruction(in, code.Code.back());
+        ReadInstruction(in, list);
     }
-    VerifyInstructions(code.Code, code.InstructionOffsets);
+    VerifyInstructions(list, first, code.InstructionOffsets);
+    code.Canonical = Canonical(bytes, code);
     return code;
 }
 

@@ -34,6 +34,7 @@
 
 namespace velmora {
 
+class TCodeList;
 class TluScript;
 class TluScriptInfo;
 
@@ -69,29 +70,17 @@ constexpr uint8_t FormatVersion = 4;
 // "luPascal Executable File" followed by U+001A.
 QString Signature();
 
-// The instruction fields a stream holds.
-struct TStoredInstruction {
-    uint8_t Inst = 0;
-    uint8_t ByteArg = 0;
-    int16_t WordArg = 0;
-    int32_t SourcePos = 0;
-    int32_t IntArg = 0;
-    int32_t IntArg2 = 0;
-    int32_t IntArg3 = 0;
-    int32_t IntArg4 = 0;
-    QString Text;
-    QString MemberClass;
-};
-
-// A decoded stream with its instructions verified. The information block is
-// kept as bytes; DecodeScriptInfo checks and applies it.
+// A decoded stream. Its instructions went into the code list given to the
+// decoder and were verified there; the information block is kept as bytes,
+// which DecodeScriptInfo checks and applies.
 struct TCompiledCode {
     TluClassRefs ClassRefs;
     TluUsedUnits UsedUnits;
     QByteArray InfoBlock;
-    int64_t InfoOffset = 0; // where the block starts in the stream
-    std::vector<TStoredInstruction> Code;
+    int64_t InfoOffset = 0;                  // where the block starts in the stream
     std::vector<int64_t> InstructionOffsets; // where each record starts
+    // The stream with its reserved bytes written 0: what saving the loaded code writes.
+    QByteArray Canonical;
 };
 
 } // namespace compiled_code
@@ -99,10 +88,11 @@ struct TCompiledCode {
 // The bytes of a script's code as it stands (unlinked, positions unresolved).
 QByteArray EncodeCompiledCode(const TluScript& script, const TluClassRefs& classRefs, const TluUsedUnits& usedUnits);
 
-// Checks and decodes a stream. Signature and version faults raise
-// "Invalid executable file signature" and "%d not is a valid executable file
-// version, expected 4"; every other fault "Unable to read stream (...)".
-compiled_code::TCompiledCode DecodeCompiledCode(const QByteArray& bytes);
+// Checks and decodes a stream; its instructions are appended to code (which
+// the caller clears when the stream is refused). Signature and version faults
+// raise "Invalid executable file signature" and "%d not is a valid executable
+// file version, expected 4"; every other fault "Unable to read stream (...)".
+compiled_code::TCompiledCode DecodeCompiledCode(const QByteArray& bytes, TCodeList& code);
 
 // The information block: our binary component stream of one TluScriptInfo object.
 QByteArray EncodeScriptInfo(const TluScriptInfo& info);

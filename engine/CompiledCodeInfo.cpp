@@ -16,6 +16,8 @@
 #include "host/rtl/Stream.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace velmora {
 
@@ -30,68 +32,145 @@ const std::array<const char*, 3> kModifiers = {"moNone", "moConst", "moVar"};
 const std::array<const char*, 2> kRoutineVisibility = {"rvPublic", "rvPrivate"};
 const std::array<const char*, 2> kVariableVisibility = {"vvPublic", "vvPrivate"};
 
-void Add(std::vector<TStreamProperty>& properties, const char* name, TStreamValue value)
-{
-    properties.push_back(TStreamProperty{QLatin1String(name), std::move(value), 0});
-}
+// Writes the block straight in the binary component stream format (see
+// ObjectBinary.h), without building the intermediate tree: a compile writes
+// the block every time, and the tree would cost more than the compile's
+// last tenth.
+class TInfoWriter {
+public:
+    TInfoWriter()
+    {
+        m_out.reserve(1 << 16);
+        m_out.append("VLCS\x01", 5);
+        Byte(0xF0); // a plain object, no position
+        Ascii("TluScriptInfo");
+        Length(0); // no component name
+    }
+    QByteArray Finish()
+    {
+        Byte(kTagEnd); // properties
+        Byte(kTagEnd); // children
+        return std::move(m_out);
+    }
 
-TStreamValue Text(const QString& text)
-{
-    return TStreamValue::String(text);
-}
+    void Text(const char* name, const QString& value)
+    {
+        Ascii(name);
+        Byte(kTagString);
+        Length(uint64_t(value.size()));
+        const qsizetype start = m_out.size();
+        m_out.resize(start + value.size() * 2);
+        char* p = m_out.data() + start;
+        for (const QChar c : value) {
+            *p++ = char(c.unicode() & 0xFF);
+            *p++ = char(c.unicode() >> 8);
+        }
+    }
+    void Integer(const char* name, int64_t value)
+    {
+        Ascii(name);
+        if (value >= INT8_MIN && value <= INT8_MAX)
+            Fixed(kTagInt8, value, 1);
+        else if (value >= INT16_MIN && value <= INT16_MAX)
+            Fixed(kTagInt16, value, 2);
+        else if (value >= INT32_MIN && value <= INT32_MAX)
+            Fixed(kTagInt32, value, 4);
+        else
+            Fixed(kTagInt64, value, 8);
+    }
+    void Boolean(const char* name, bool value)
+    {
+        Ascii(name);
+        Byte(value ? kTagTrue : kTagFalse);
+    }
+    template <size_t N>
+    void Enumeration(const char* name, const std::array<const char*, N>& names, int value)
+    {
+        Ascii(name);
+        Byte(kTagIdent);
+        Ascii(names[size_t(value) < N ? size_t(value) : 0]);
+    }
+    void BeginCollection(const char* name)
+    {
+        Ascii(name);
+        Byte(kTagCollection);
+    }
+    void BeginItem() { Byte(kItemWithoutOrder); }
+    void EndItem() { Byte(kTagEnd); }
+    void EndCollection() { Byte(kTagEnd); }
 
-template <size_t N>
-TStreamValue Enum(const std::array<const char*, N>& names, int value)
-{
-    return TStreamValue::Ident(QLatin1String(names[size_t(value) < N ? size_t(value) : 0]));
-}
+private:
+    // The tags of ObjectBinary.cpp's values.
+    static constexpr uint8_t kTagEnd = 0, kTagInt8 = 2, kTagInt16 = 3, kTagInt32 = 4, kTagInt64 = 5, kTagString = 10,
+                             kTagIdent = 11, kTagFalse = 12, kTagTrue = 13, kTagCollection = 18, kItemWithoutOrder = 1;
 
-TStreamValue Variables(const TluVariablesInfo& variables)
+    void Byte(uint8_t b) { m_out.append(char(b)); }
+    void Length(uint64_t value)
+    {
+        do {
+            uint8_t b = value & 0x7F;
+            value >>= 7;
+            if (value)
+                b |= 0x80;
+            Byte(b);
+        } while (value);
+    }
+    void Ascii(const char* text)
+    {
+        const size_t size = std::strlen(text);
+        Length(size);
+        m_out.append(text, qsizetype(size));
+    }
+    void Fixed(uint8_t tag, int64_t value, int size)
+    {
+        Byte(tag);
+        for (int i = 0; i < size; ++i)
+            Byte(uint8_t((uint64_t(value) >> (8 * i)) & 0xFF));
+    }
+
+    QByteArray m_out;
+};
+
+void WriteVariables(TInfoWriter& out, const char* name, const TluVariablesInfo& variables)
 {
-    TStreamValue collection = TStreamValue::MakeCollection();
-    collection.items.reserve(size_t(variables.Count()));
+    out.BeginCollection(name);
     for (int i = 0; i < variables.Count(); ++i) {
         const TluVariableInfo& v = variables.At(i);
-        TStreamCollectionItem item;
-        auto& p = item.properties;
-        p.reserve(9);
-        Add(p, "VarName", Text(v.VarName));
-        Add(p, "DeclarationSourcePos", TStreamValue::Integer(v.DeclarationSourcePos));
-        Add(p, "ArgIndex", TStreamValue::Integer(v.ArgIndex));
-        Add(p, "Modifier", Enum(kModifiers, v.Modifier));
-        Add(p, "Global", TStreamValue::Boolean(v.Global));
-        Add(p, "DeclaredClassName", Text(v.DeclaredClassName()));
-        Add(p, "TypeDecl", Text(v.TypeDecl));
-        Add(p, "SystemType", TStreamValue::Integer(v.SystemType));
-        Add(p, "Visibility", Enum(kVariableVisibility, v.Visibility));
-        collection.items.push_back(std::move(item));
+        out.BeginItem();
+        out.Text("VarName", v.VarName);
+        out.Integer("DeclarationSourcePos", v.DeclarationSourcePos);
+        out.Integer("ArgIndex", v.ArgIndex);
+        out.Enumeration("Modifier", kModifiers, v.Modifier);
+        out.Boolean("Global", v.Global);
+        out.Text("DeclaredClassName", v.DeclaredClassName());
+        out.Text("TypeDecl", v.TypeDecl);
+        out.Integer("SystemType", v.SystemType);
+        out.Enumeration("Visibility", kVariableVisibility, v.Visibility);
+        out.EndItem();
     }
-    return collection;
+    out.EndCollection();
 }
 
-TStreamValue Routines(const TluRoutinesInfo& routines)
+void WriteRoutines(TInfoWriter& out, const TluRoutinesInfo& routines)
 {
-    TStreamValue collection = TStreamValue::MakeCollection();
-    collection.items.reserve(size_t(routines.Count()));
+    out.BeginCollection("Routines");
     for (int i = 0; i < routines.Count(); ++i) {
         const TluRoutineInfo& r = routines.At(i);
-        TStreamCollectionItem item;
-        auto& p = item.properties;
-        p.reserve(11);
-        Add(p, "Name", Text(r.Name));
-        Add(p, "Variables", Variables(r.Variables));
-        Add(p, "IsFunction", TStreamValue::Boolean(r.IsFunction));
-        Add(p, "ArgCount", TStreamValue::Integer(r.ArgCount));
-        Add(p, "ByRefArgMask", TStreamValue::Integer(r.ByRefArgMask));
-        Add(p, "ResultIndex", TStreamValue::Integer(r.ResultIndex));
-        Add(p, "CallingConvention", Enum(kConventions, r.CallingConvention));
-        Add(p, "ExternalDll", Text(r.ExternalDll));
-        Add(p, "ExternalName", Text(r.ExternalName));
-        Add(p, "ResultTypeDecl", Text(r.ResultTypeDecl()));
-        Add(p, "Visibility", Enum(kRoutineVisibility, r.Visibility));
-        collection.items.push_back(std::move(item));
+        out.BeginItem();
+        out.Text("Name", r.Name);
+        WriteVariables(out, "Variables", r.Variables);
+        out.Boolean("IsFunction", r.IsFunction);
+        out.Integer("ArgCount", r.ArgCount);
+        out.Integer("ByRefArgMask", r.ByRefArgMask);
+        out.Integer("ResultIndex", r.ResultIndex);
+        out.Enumeration("CallingConvention", kConventions, r.CallingConvention);
+        out.Text("ExternalDll", r.ExternalDll);
+        out.Text("ExternalName", r.ExternalName);
+        out.Text("ResultTypeDecl", r.ResultTypeDecl());
+        out.Enumeration("Visibility", kRoutineVisibility, r.Visibility);
+        out.EndItem();
     }
-    return collection;
+    out.EndCollection();
 }
 
 // --- Decoding ---
@@ -273,20 +352,15 @@ private:
 
 QByteArray EncodeScriptInfo(const TluScriptInfo& info)
 {
-    TStreamObject root;
-    root.className = QStringLiteral("TluScriptInfo");
-    auto& p = root.properties;
-    p.reserve(7);
-    Add(p, "Routines", Routines(info.Routines));
-    Add(p, "Globals", Variables(info.Globals));
-    Add(p, "MainRoutineName", Text(info.MainRoutineName()));
-    Add(p, "ScriptClassName", Text(info.ScriptClassName));
-    Add(p, "FormResource", Text(info.FormResource));
-    Add(p, "IsForm", TStreamValue::Boolean(info.IsForm));
-    Add(p, "UnitName", Text(info.UnitName));
-    TMemoryStream stream;
-    WriteObjectBinary(root, stream);
-    return stream.Bytes();
+    TInfoWriter out;
+    WriteRoutines(out, info.Routines);
+    WriteVariables(out, "Globals", info.Globals);
+    out.Text("MainRoutineName", info.MainRoutineName());
+    out.Text("ScriptClassName", info.ScriptClassName);
+    out.Text("FormResource", info.FormResource);
+    out.Boolean("IsForm", info.IsForm);
+    out.Text("UnitName", info.UnitName);
+    return out.Finish();
 }
 
 void DecodeScriptInfo(const QByteArray& block, TluScriptInfo& info, int64_t blockOffset)

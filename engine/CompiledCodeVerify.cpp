@@ -15,23 +15,23 @@ constexpr int MaxCells = TluVirtualMachine::StackLimit;
 
 class TVerifier {
 public:
-    TVerifier(const std::vector<TStoredInstruction>& code, const std::vector<int64_t>& offsets)
-        : m_code(code), m_offsets(offsets), m_count(int64_t(code.size()))
+    TVerifier(const TCodeList& code, int first, const std::vector<int64_t>& offsets)
+        : m_code(code), m_first(first), m_offsets(offsets), m_count(int64_t(code.Count() - first))
     {
     }
 
     void Run()
     {
-        for (size_t i = 0; i < m_code.size(); ++i) {
-            m_index = i;
-            Check(m_code[i]);
+        for (int i = m_first; i < m_code.Count(); ++i) {
+            m_index = size_t(i - m_first);
+            Check(*m_code.At(i));
         }
     }
 
 private:
     [[noreturn]] void Fail(const QString& problem) const
     {
-        const TStoredInstruction& ins = m_code[m_index];
+        const TSimplifiedCode& ins = *m_code.At(m_first + int(m_index));
         TByteReader::FailAt(QStringLiteral("instruction %1 (%2): %3")
                                 .arg(m_index)
                                 .arg(ins.Inst < InstructionCount ? InstructionShortName(ins.Inst)
@@ -49,7 +49,7 @@ private:
     // A routine variable: arguments below 0, the frame's other variables from 0.
     void Local(int32_t index) const { Range(index, -MaxCount, int64_t(m_frameLocals) - 1, "variable index"); }
     void Global(int32_t index) const { Range(index, 0, MaxCells - 1, "global index"); }
-    void TextLength(const TStoredInstruction& ins) const
+    void TextLength(const TSimplifiedCode& ins) const
     {
         Range(ins.IntArg4, 0, ins.Text.size(), "text length");
     }
@@ -60,7 +60,7 @@ private:
             Fail(QStringLiteral("member code %1 has no kind").arg(code));
     }
 
-    void Check(const TStoredInstruction& ins)
+    void Check(const TSimplifiedCode& ins)
     {
         if (ins.Inst >= InstructionCount)
             Fail(QStringLiteral("unknown opcode"));
@@ -141,7 +141,7 @@ private:
             break;
         case inCall:
             Range(ins.ByteArg, 0, MaxCount, "argument count");
-            if (ins.IntArg >= m_count || m_code[size_t(ins.IntArg)].Inst != inPrepare)
+            if (ins.IntArg >= m_count || m_code.At(m_first + ins.IntArg)->Inst != inPrepare)
                 Fail(QStringLiteral("call target %1 is not a routine entry").arg(ins.IntArg));
             break;
         case inTryFinally:
@@ -166,7 +166,8 @@ private:
         }
     }
 
-    const std::vector<TStoredInstruction>& m_code;
+    const TCodeList& m_code;
+    const int m_first;
     const std::vector<int64_t>& m_offsets;
     const int64_t m_count;
     size_t m_index = 0;
@@ -175,9 +176,9 @@ private:
 
 } // namespace
 
-void VerifyInstructions(const std::vector<TStoredInstruction>& code, const std::vector<int64_t>& offsets)
+void VerifyInstructions(const TCodeList& code, int first, const std::vector<int64_t>& offsets)
 {
-    TVerifier(code, offsets).Run();
+    TVerifier(code, first, offsets).Run();
 }
 
 } // namespace velmora::compiled_code

@@ -82,25 +82,14 @@ void TluScript::LoadCode(const QByteArray& bytes, bool allowFormPrepare)
     Clear();
     m_owner->CodeLoading(*this);
     try {
-        compiled_code::TCompiledCode code = DecodeCompiledCode(bytes);
+        // The instructions go straight into the code list; they are checked there.
+        compiled_code::TCompiledCode code = DecodeCompiledCode(bytes, m_code);
         m_classRefs = std::move(code.ClassRefs);
         m_usedUnits = std::move(code.UsedUnits);
         if (!code.InfoBlock.isEmpty())
             DecodeScriptInfo(code.InfoBlock, m_info, code.InfoOffset);
         if (m_info.IsForm && allowFormPrepare)
             m_owner->PrepareLoadedForm(*this);
-        for (compiled_code::TStoredInstruction& stored : code.Code) {
-            TSimplifiedCode& ins = m_code.Append(stored.Inst);
-            ins.ByteArg = stored.ByteArg;
-            ins.WordArg = stored.WordArg;
-            ins.SourcePos = stored.SourcePos;
-            ins.IntArg = stored.IntArg;
-            ins.IntArg2 = stored.IntArg2;
-            ins.IntArg3 = stored.IntArg3;
-            ins.IntArg4 = stored.IntArg4;
-            ins.Text = std::move(stored.Text);
-            ins.MemberClass = std::move(stored.MemberClass);
-        }
         for (const TluUsedUnit& unit : m_usedUnits)
             m_owner->LoadUsedUnit(*this, unit);
         // After the used units: a member the code went through may be one a
@@ -112,7 +101,8 @@ void TluScript::LoadCode(const QByteArray& bytes, bool allowFormPrepare)
         m_positionsResolved = false;
         m_info.RebuildEntries(m_code);
         m_owner->BindLoadedExternals(*this);
-        m_codeCache = EncodeCompiledCode(*this, m_classRefs, m_usedUnits);
+        // The stream as read (reserved bytes cleared) is what this code saves to.
+        m_codeCache = code.Canonical;
     } catch (const EluInternalError&) {
         Clear();
         throw;

@@ -6,6 +6,8 @@
 #include "engine/Script.h"
 #include "engine/ScriptOwner.h"
 
+#include <QHash>
+
 namespace velmora {
 
 TluClass* TluScriptInfo::FindRegisteredClass(const QString& name) const
@@ -44,12 +46,20 @@ void TluScriptInfo::Clear()
 
 void TluScriptInfo::RebuildEntries(const TCodeList& code)
 {
+    // The first routine of each name, as FindRoutine finds it, looked up once:
+    // a unit of a thousand routines would otherwise compare names a million times.
+    QHash<QString, TluRoutineInfo*> byName;
+    for (int i = Routines.Count() - 1; i >= 0; --i)
+        byName.insert(Routines.At(i).Name.toCaseFolded(), &Routines.At(i));
     for (TSimplifiedCode* ins = code.First(); ins; ins = ins->Next) {
         if (ins->Inst != inPrepare)
             continue;
-        TluRoutineInfo* routine = FindRoutine(ins->Text);
-        if (!routine)
+        const QString key = ins->Text.toCaseFolded();
+        TluRoutineInfo* routine = byName.value(key, nullptr);
+        if (!routine) {
             routine = &Routines.Add(ins->Text);
+            byName.insert(key, routine);
+        }
         routine->EntryInstruction = ins;
     }
     CodeSize = code.Count();

@@ -67,23 +67,24 @@ constexpr qsizetype kTextLength = 0, kInst = 8, kIntArg = 16, kIntArg4 = 28;
 // The record start of the first instruction with that opcode.
 qsizetype RecordOf(const QByteArray& bytes, TInstruction inst)
 {
-    const compiled_code::TCompiledCode code = DecodeCompiledCode(bytes);
-    for (size_t i = 0; i < code.Code.size(); ++i) {
-        if (code.Code[i].Inst == inst)
-            return qsizetype(code.InstructionOffsets[i]);
+    const test::DecodedStream decoded(bytes);
+    for (int i = 0; i < decoded.instructions.Count(); ++i) {
+        if (decoded.instructions.At(i)->Inst == inst)
+            return qsizetype(decoded.code.InstructionOffsets[size_t(i)]);
     }
     return -1;
 }
 
 int InstructionCount(const QByteArray& bytes)
 {
-    return int(DecodeCompiledCode(bytes).Code.size());
+    return test::DecodedStream(bytes).instructions.Count();
 }
 
 // Replaces the information block by the binary stream of another object.
 QByteArray WithInfo(const QByteArray& bytes, const std::function<void(TStreamObject&)>& change)
 {
-    const compiled_code::TCompiledCode code = DecodeCompiledCode(bytes);
+    const test::DecodedStream decoded(bytes);
+    const compiled_code::TCompiledCode& code = decoded.code;
     TMemoryStream block;
     block.WriteBytes(code.InfoBlock);
     block.SetPosition(0);
@@ -181,8 +182,8 @@ const DamagedCase kCases[] = {
      "global index 3000 outside"},
     {"InfoTrailingByte",
      [](QByteArray b) {
-         const compiled_code::TCompiledCode code = DecodeCompiledCode(b);
-         b.insert(code.InfoOffset + code.InfoBlock.size(), '\0');
+         const test::DecodedStream decoded(b);
+         b.insert(decoded.code.InfoOffset + decoded.code.InfoBlock.size(), '\0');
          return SetAt(b, kNi, GetInt32(b, kNi) + 1);
      },
      "1 bytes after the object"},
@@ -201,13 +202,26 @@ const DamagedCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(CompiledCode, DamagedFiles, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
 
+// Reserved bytes are ignored when read and written 0 when the loaded code is saved.
+TEST(DamagedFilesReserved, ReservedBytesAreIgnoredAndSavedAsZero)
+{
+    const QByteArray bytes = SampleBytes();
+    QByteArray dirty = bytes;
+    for (qsizetype i : {qsizetype(51), qsizetype(64), qsizetype(91), qsizetype(92 + 6), qsizetype(92 + 7)})
+        dirty[i] = char(0x5A);
+    ScriptFixture target([](Emitter& e) { e.PushInt(1); });
+    test::LoadBytes(target.script, dirty);
+    EXPECT_EQ(test::SavedBytes(target.script), bytes);
+}
+
 // Every cut of the stream is refused, except at the end of the information
 // block or of an instruction record, where what is left is a shorter program
 // (still refused when its jumps lead past its end).
 TEST(DamagedFilesTruncated, EveryCutInsideARecordIsRefused)
 {
     const QByteArray bytes = SampleBytes();
-    const compiled_code::TCompiledCode code = DecodeCompiledCode(bytes);
+    const test::DecodedStream decoded(bytes);
+    const compiled_code::TCompiledCode& code = decoded.code;
     QSet<qsizetype> boundaries{qsizetype(code.InfoOffset + code.InfoBlock.size())};
     for (int64_t offset : code.InstructionOffsets)
         boundaries.insert(qsizetype(offset));

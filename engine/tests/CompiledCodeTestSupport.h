@@ -2,6 +2,7 @@
 // Helpers for compiled code tests: saving a script to bytes, loading bytes
 // into a script, and cutting a stream at the end of its information block.
 
+#include "engine/CodeList.h"
 #include "engine/CompiledCode.h"
 #include "engine/Script.h"
 #include "engine/tests/EngineTestSupport.h"
@@ -27,11 +28,18 @@ inline void LoadBytes(TluScript& script, const QByteArray& bytes)
     script.LoadCodeFromStream(stream);
 }
 
+// A stream decoded on its own, with its instructions.
+struct DecodedStream {
+    TCodeList instructions;
+    compiled_code::TCompiledCode code;
+    explicit DecodedStream(const QByteArray& bytes) : code(DecodeCompiledCode(bytes, instructions)) {}
+};
+
 // The stream up to the end of its information block: no instructions.
 inline QByteArray HeaderAndInfo(const QByteArray& bytes)
 {
-    const compiled_code::TCompiledCode code = DecodeCompiledCode(bytes);
-    return bytes.left(code.InfoOffset + code.InfoBlock.size());
+    const DecodedStream decoded(bytes);
+    return bytes.left(decoded.code.InfoOffset + decoded.code.InfoBlock.size());
 }
 
 // The message of the exception the call raises; empty when it raises none.
