@@ -47,7 +47,7 @@ public:
     int64_t Remaining() const noexcept { return m_data.size() - m_pos; }
     bool AtEnd() const noexcept { return m_pos >= m_data.size(); }
 
-    uint8_t U8(const char* what) { Need(1, what); return uint8_t(m_data[m_pos++]); }
+    uint8_t U8(const char* what) { Need(1, what); return uint8_t(m_data.constData()[m_pos++]); }
     int16_t I16(const char* what) { return int16_t(LittleEndian(2, what)); }
     int32_t I32(const char* what) { return int32_t(LittleEndian(4, what)); }
     void Skip(int64_t count, const char* what) { Need(count, what); m_pos += count; }
@@ -91,7 +91,7 @@ private:
         Need(size, what);
         uint32_t value = 0;
         for (int i = 0; i < size; ++i)
-            value |= uint32_t(uint8_t(m_data[m_pos + i])) << (8 * i);
+            value |= uint32_t(uint8_t(m_data.constData()[m_pos + i])) << (8 * i);
         m_pos += size;
         return value;
     }

@@ -11,21 +11,18 @@
 
 #include "engine/CompiledCodeBytes.h"
 #include "engine/ScriptInfo.h"
-#include "host/rtl/Exceptions.h"
-#include "host/rtl/ObjectBinary.h"
-#include "host/rtl/Stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace velmora {
 
 using namespace compiled_code;
 
 namespace {
-
-using Kind = TStreamValueKind;
 
 const std::array<const char*, 5> kConventions = {"ccStdCall", "ccRegister", "ccPascal", "ccCDecl", "ccSafeCall"};
 const std::array<const char*, 3> kModifiers = {"moNone", "moConst", "moVar"};
@@ -175,36 +172,54 @@ void WriteRoutines(TInfoWriter& out, const TluRoutinesInfo& routines)
 
 // --- Decoding ---
 
-class TInfoDecoder {
+// Reads the block straight from its bytes (the same format, checked as
+// strictly as the general reader checks it): building the intermediate tree
+// of a thousand routines would cost several times the rest of a load.
+class TInfoReader {
 public:
-    TInfoDecoder(TluScriptInfo& info, int64_t blockOffset) : m_info(info), m_offset(blockOffset) {}
-
-    void Decode(const TStreamObject& root)
+    TInfoReader(const QByteArray& block, TluScriptInfo& info, int64_t blockOffset)
+        : m_start(reinterpret_cast<const uint8_t*>(block.constData())), m_p(m_start), m_end(m_start + block.size()),
+          m_info(info), m_offset(blockOffset)
     {
-        if (root.className != QLatin1String("TluScriptInfo"))
-            Fail(QStringLiteral("object of class '%1' instead of TluScriptInfo").arg(root.className));
-        if (!root.children.empty())
-            Fail(QStringLiteral("unexpected child objects"));
+    }
+
+    void Read()
+    {
+        Need(5);
+        if (std::memcmp(m_p, "VLCS\x01", 5) != 0)
+            Fail(QStringLiteral("not a component stream"));
+        m_p += 5;
+        if (Byte() != kObjectFlags)
+            Fail(QStringLiteral("unexpected object flags"));
+        const std::string_view className = Name();
+        if (className != "TluScriptInfo")
+            Fail(QStringLiteral("object of class '%1' instead of TluScriptInfo")
+                     .arg(QString::fromUtf8(className.data(), qsizetype(className.size()))));
+        Name(); // the component name, unused
         QString mainRoutine;
-        for (const TStreamProperty& p : root.properties) {
-            const QString& n = p.name;
-            if (n == QLatin1String("Routines"))
-                DecodeRoutines(Collection(p));
-            else if (n == QLatin1String("Globals"))
-                DecodeVariables(Collection(p), m_info.Globals, nullptr);
-            else if (n == QLatin1String("MainRoutineName"))
-                mainRoutine = String(p);
-            else if (n == QLatin1String("ScriptClassName"))
-                m_info.ScriptClassName = String(p);
-            else if (n == QLatin1String("FormResource"))
-                m_info.FormResource = String(p);
-            else if (n == QLatin1String("IsForm"))
-                m_info.IsForm = Boolean(p);
-            else if (n == QLatin1String("UnitName"))
-                m_info.UnitName = String(p);
+        for (std::string_view n = Name(); !n.empty(); n = Name()) {
+            const uint8_t tag = Byte();
+            if (n == "Routines")
+                ReadRoutines(Expect(n, tag, kTagCollection));
+            else if (n == "Globals")
+                ReadVariables(Expect(n, tag, kTagCollection), m_info.Globals, nullptr);
+            else if (n == "MainRoutineName")
+                mainRoutine = String(n, tag);
+            else if (n == "ScriptClassName")
+                m_info.ScriptClassName = String(n, tag);
+            else if (n == "FormResource")
+                m_info.FormResource = String(n, tag);
+            else if (n == "IsForm")
+                m_info.IsForm = Boolean(n, tag);
+            else if (n == "UnitName")
+                m_info.UnitName = String(n, tag);
             else
-                Unknown(p);
+                Unknown(n);
         }
+        if (Byte() != kTagEnd)
+            Fail(QStringLiteral("unexpected child objects"));
+        if (m_p != m_end)
+            Fail(QStringLiteral("%1 bytes after the object").arg(m_end - m_p));
         if (!mainRoutine.isEmpty()) {
             m_info.SetMainRoutineName(mainRoutine);
             if (!m_info.MainRoutine())
@@ -213,80 +228,149 @@ public:
     }
 
 private:
+    static constexpr uint8_t kObjectFlags = 0xF0, kTagEnd = 0, kTagInt8 = 2, kTagInt64 = 5, kTagString = 10,
+                             kTagIdent = 11, kTagFalse = 12, kTagTrue = 13, kTagCollection = 18;
+
     [[noreturn]] void Fail(const QString& problem) const
     {
-        TByteReader::FailAt(QStringLiteral("script information: %1").arg(problem), m_offset);
+        TByteReader::FailAt(QStringLiteral("script information: %1").arg(problem), m_offset + (m_p - m_start));
     }
-    [[noreturn]] void Unknown(const TStreamProperty& p) const { Fail(QStringLiteral("unknown property '%1'").arg(p.name)); }
-    [[noreturn]] void WrongKind(const TStreamProperty& p) const
+    [[noreturn]] void Unknown(std::string_view name) const
     {
-        Fail(QStringLiteral("property '%1' has the wrong kind").arg(p.name));
+        Fail(QStringLiteral("unknown property '%1'").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    }
+    [[noreturn]] void WrongKind(std::string_view name) const
+    {
+        Fail(QStringLiteral("property '%1' has the wrong kind").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
     }
 
-    const TStreamValue& Collection(const TStreamProperty& p) const
+    void Need(uint64_t count) const
     {
-        if (p.value.kind != Kind::Collection)
-            WrongKind(p);
-        return p.value;
+        if (count > uint64_t(m_end - m_p))
+            Fail(QStringLiteral("%1 bytes needed, %2 left").arg(count).arg(m_end - m_p));
     }
-    const QString& String(const TStreamProperty& p) const
+    uint8_t Byte()
     {
-        if (p.value.kind != Kind::String)
-            WrongKind(p);
-        return p.value.text;
+        Need(1);
+        return *m_p++;
     }
-    bool Boolean(const TStreamProperty& p) const
+    uint64_t Length()
     {
-        if (p.value.kind != Kind::True && p.value.kind != Kind::False)
-            WrongKind(p);
-        return p.value.kind == Kind::True;
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            if (shift > 63)
+                Fail(QStringLiteral("length too long"));
+            const uint8_t b = Byte();
+            value |= uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return value;
+        }
     }
-    int Integer(const TStreamProperty& p, int64_t low, int64_t high) const
+    // A property, class or enumeration name as bytes; empty ends a property list.
+    std::string_view Name()
     {
-        if (!p.value.IsInteger())
-            WrongKind(p);
-        if (p.value.integer < low || p.value.integer > high)
-            Fail(QStringLiteral("property '%1' = %2 outside %3..%4").arg(p.name).arg(p.value.integer).arg(low).arg(high));
-        return int(p.value.integer);
+        const uint64_t length = Length();
+        Need(length);
+        const std::string_view name(reinterpret_cast<const char*>(m_p), size_t(length));
+        m_p += length;
+        return name;
+    }
+    uint8_t Expect(std::string_view name, uint8_t tag, uint8_t expected) const
+    {
+        if (tag != expected)
+            WrongKind(name);
+        return tag;
+    }
+    QString String(std::string_view name, uint8_t tag)
+    {
+        Expect(name, tag, kTagString);
+        const uint64_t length = Length();
+        Need(length * 2);
+        QString text(qsizetype(length), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (uint64_t i = 0; i < length; ++i)
+            out[i] = char16_t(m_p[2 * i] | (m_p[2 * i + 1] << 8));
+        m_p += length * 2;
+        return text;
+    }
+    bool Boolean(std::string_view name, uint8_t tag) const
+    {
+        if (tag != kTagTrue && tag != kTagFalse)
+            WrongKind(name);
+        return tag == kTagTrue;
+    }
+    int Integer(std::string_view name, uint8_t tag, int64_t low, int64_t high)
+    {
+        if (tag < kTagInt8 || tag > kTagInt64)
+            WrongKind(name);
+        const int size = tag == kTagInt8 ? 1 : tag == kTagInt8 + 1 ? 2 : tag == kTagInt8 + 2 ? 4 : 8;
+        Need(uint64_t(size));
+        uint64_t bits = 0;
+        for (int i = 0; i < size; ++i)
+            bits |= uint64_t(m_p[i]) << (8 * i);
+        m_p += size;
+        // Sign-extend from the stored width.
+        const int64_t value = size == 8 ? int64_t(bits) : int64_t(bits << (64 - 8 * size)) >> (64 - 8 * size);
+        if (value < low || value > high)
+            Fail(QStringLiteral("property '%1' = %2 outside %3..%4")
+                     .arg(QString::fromUtf8(name.data(), qsizetype(name.size())))
+                     .arg(value)
+                     .arg(low)
+                     .arg(high));
+        return int(value);
     }
     template <size_t N>
-    int Enumeration(const TStreamProperty& p, const std::array<const char*, N>& names) const
+    int Enumeration(std::string_view name, uint8_t tag, const std::array<const char*, N>& names)
     {
-        if (p.value.kind != Kind::Ident)
-            WrongKind(p);
+        Expect(name, tag, kTagIdent);
+        const std::string_view value = Name();
         for (size_t i = 0; i < N; ++i) {
-            if (p.value.text == QLatin1String(names[i]))
+            if (value == names[i])
                 return int(i);
         }
-        Fail(QStringLiteral("property '%1' has no value '%2'").arg(p.name, p.value.text));
+        Fail(QStringLiteral("property '%1' has no value '%2'")
+                 .arg(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                      QString::fromUtf8(value.data(), qsizetype(value.size()))));
+    }
+    // Moves to the next item of a collection; false at its end.
+    bool NextItem()
+    {
+        const uint8_t marker = Byte();
+        if (marker == kTagEnd)
+            return false;
+        if (marker == 2)
+            Length(); // an item order, not used here
+        else if (marker != 1)
+            Fail(QStringLiteral("bad collection item"));
+        return true;
     }
 
-    void DecodeVariables(const TStreamValue& collection, TluVariablesInfo& variables, TluRoutineInfo* routine)
+    void ReadVariables(uint8_t, TluVariablesInfo& variables, TluRoutineInfo* routine)
     {
-        for (const TStreamCollectionItem& item : collection.items) {
+        while (NextItem()) {
             TluVariableInfo& v = variables.Add(QString());
-            for (const TStreamProperty& p : item.properties) {
-                const QString& n = p.name;
-                if (n == QLatin1String("VarName"))
-                    v.VarName = String(p);
-                else if (n == QLatin1String("DeclarationSourcePos"))
-                    v.DeclarationSourcePos = Integer(p, INT32_MIN, INT32_MAX);
-                else if (n == QLatin1String("ArgIndex"))
-                    v.ArgIndex = Integer(p, -1, 254);
-                else if (n == QLatin1String("Modifier"))
-                    v.Modifier = TluModifier(Enumeration(p, kModifiers));
-                else if (n == QLatin1String("Global"))
-                    v.Global = Boolean(p);
-                else if (n == QLatin1String("DeclaredClassName"))
-                    v.SetDeclaredClassName(String(p));
-                else if (n == QLatin1String("TypeDecl"))
-                    v.TypeDecl = String(p);
-                else if (n == QLatin1String("SystemType"))
-                    v.SystemType = Integer(p, INT32_MIN, INT32_MAX);
-                else if (n == QLatin1String("Visibility"))
-                    v.Visibility = TluVariableVisibility(Enumeration(p, kVariableVisibility));
+            for (std::string_view n = Name(); !n.empty(); n = Name()) {
+                const uint8_t tag = Byte();
+                if (n == "VarName")
+                    v.VarName = String(n, tag);
+                else if (n == "DeclarationSourcePos")
+                    v.DeclarationSourcePos = Integer(n, tag, INT32_MIN, INT32_MAX);
+                else if (n == "ArgIndex")
+                    v.ArgIndex = Integer(n, tag, -1, 254);
+                else if (n == "Modifier")
+                    v.Modifier = TluModifier(Enumeration(n, tag, kModifiers));
+                else if (n == "Global")
+                    v.Global = Boolean(n, tag);
+                else if (n == "DeclaredClassName")
+                    v.SetDeclaredClassName(String(n, tag));
+                else if (n == "TypeDecl")
+                    v.TypeDecl = String(n, tag);
+                else if (n == "SystemType")
+                    v.SystemType = Integer(n, tag, INT32_MIN, INT32_MAX);
+                else if (n == "Visibility")
+                    v.Visibility = TluVariableVisibility(Enumeration(n, tag, kVariableVisibility));
                 else
-                    Unknown(p);
+                    Unknown(n);
             }
             if (v.VarName.isEmpty())
                 Fail(QStringLiteral("a variable without name"));
@@ -295,36 +379,36 @@ private:
         }
     }
 
-    void DecodeRoutines(const TStreamValue& collection)
+    void ReadRoutines(uint8_t)
     {
-        for (const TStreamCollectionItem& item : collection.items) {
+        while (NextItem()) {
             TluRoutineInfo& r = m_info.Routines.Add(QString());
-            for (const TStreamProperty& p : item.properties) {
-                const QString& n = p.name;
-                if (n == QLatin1String("Name"))
-                    r.Name = String(p);
-                else if (n == QLatin1String("Variables"))
-                    DecodeVariables(Collection(p), r.Variables, &r);
-                else if (n == QLatin1String("IsFunction"))
-                    r.IsFunction = Boolean(p);
-                else if (n == QLatin1String("ArgCount"))
-                    r.ArgCount = Integer(p, 0, 254);
-                else if (n == QLatin1String("ByRefArgMask"))
-                    r.ByRefArgMask = Integer(p, INT32_MIN, INT32_MAX);
-                else if (n == QLatin1String("ResultIndex"))
-                    r.ResultIndex = Integer(p, INT32_MIN, INT32_MAX);
-                else if (n == QLatin1String("CallingConvention"))
-                    r.CallingConvention = TluCallingConvention(Enumeration(p, kConventions));
-                else if (n == QLatin1String("ExternalDll"))
-                    r.ExternalDll = String(p);
-                else if (n == QLatin1String("ExternalName"))
-                    r.ExternalName = String(p);
-                else if (n == QLatin1String("ResultTypeDecl"))
-                    r.SetResultTypeDecl(String(p));
-                else if (n == QLatin1String("Visibility"))
-                    r.Visibility = TluRoutineVisibility(Enumeration(p, kRoutineVisibility));
+            for (std::string_view n = Name(); !n.empty(); n = Name()) {
+                const uint8_t tag = Byte();
+                if (n == "Name")
+                    r.Name = String(n, tag);
+                else if (n == "Variables")
+                    ReadVariables(Expect(n, tag, kTagCollection), r.Variables, &r);
+                else if (n == "IsFunction")
+                    r.IsFunction = Boolean(n, tag);
+                else if (n == "ArgCount")
+                    r.ArgCount = Integer(n, tag, 0, 254);
+                else if (n == "ByRefArgMask")
+                    r.ByRefArgMask = Integer(n, tag, INT32_MIN, INT32_MAX);
+                else if (n == "ResultIndex")
+                    r.ResultIndex = Integer(n, tag, INT32_MIN, INT32_MAX);
+                else if (n == "CallingConvention")
+                    r.CallingConvention = TluCallingConvention(Enumeration(n, tag, kConventions));
+                else if (n == "ExternalDll")
+                    r.ExternalDll = String(n, tag);
+                else if (n == "ExternalName")
+                    r.ExternalName = String(n, tag);
+                else if (n == "ResultTypeDecl")
+                    r.SetResultTypeDecl(String(n, tag));
+                else if (n == "Visibility")
+                    r.Visibility = TluRoutineVisibility(Enumeration(n, tag, kRoutineVisibility));
                 else
-                    Unknown(p);
+                    Unknown(n);
             }
             CheckRoutine(r);
         }
@@ -344,6 +428,9 @@ private:
             Fail(QStringLiteral("result index %1 of routine '%2' outside its variables").arg(r.ResultIndex).arg(r.Name));
     }
 
+    const uint8_t* m_start;
+    const uint8_t* m_p;
+    const uint8_t* m_end;
     TluScriptInfo& m_info;
     int64_t m_offset;
 };
@@ -365,19 +452,7 @@ QByteArray EncodeScriptInfo(const TluScriptInfo& info)
 
 void DecodeScriptInfo(const QByteArray& block, TluScriptInfo& info, int64_t blockOffset)
 {
-    TMemoryStream stream;
-    stream.WriteBytes(block);
-    stream.SetPosition(0);
-    TStreamObject root;
-    try {
-        root = ReadObjectBinary(stream);
-    } catch (const Exception& e) {
-        TByteReader::FailAt(QStringLiteral("script information: %1").arg(e.Message()), blockOffset);
-    }
-    if (stream.Remaining() != 0)
-        TByteReader::FailAt(QStringLiteral("script information: %1 bytes after the object").arg(stream.Remaining()),
-                            blockOffset + stream.Position());
-    TInfoDecoder(info, blockOffset).Decode(root);
+    TInfoReader(block, info, blockOffset).Read();
 }
 
 } // namespace velmora
