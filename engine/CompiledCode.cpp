@@ -6,6 +6,8 @@
 #include "engine/EngineErrors.h"
 #include "engine/Script.h"
 
+#include <QtEndian>
+
 namespace velmora {
 
 using namespace compiled_code;
@@ -56,21 +58,14 @@ void WriteUsedUnit(TByteWriter& out, const TluUsedUnit& unit)
 // pointer into storage sized once, not appended byte by byte.
 char* PutInt32(char* p, int32_t value)
 {
-    const auto bits = uint32_t(value);
-    p[0] = char(bits & 0xFF);
-    p[1] = char((bits >> 8) & 0xFF);
-    p[2] = char((bits >> 16) & 0xFF);
-    p[3] = char(bits >> 24);
+    qToLittleEndian<quint32>(quint32(value), p);
     return p + 4;
 }
 
 char* PutText(char* p, const QString& text)
 {
-    for (const QChar c : text) {
-        *p++ = char(c.unicode() & 0xFF);
-        *p++ = char(c.unicode() >> 8);
-    }
-    return p;
+    qToLittleEndian<quint16>(text.utf16(), text.size(), p);
+    return p + text.size() * 2;
 }
 
 qsizetype InstructionBytes(const TSimplifiedCode* first)

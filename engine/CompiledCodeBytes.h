@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 #include <cstdint>
 
 namespace velmora::compiled_code {
@@ -66,10 +67,7 @@ public:
             Fail(QStringLiteral("negative length %1 of %2").arg(length).arg(QLatin1String(what)));
         Need(int64_t(length) * 2, what);
         QString text(length, Qt::Uninitialized);
-        const auto* p = reinterpret_cast<const uint8_t*>(m_data.constData() + m_pos);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (int32_t i = 0; i < length; ++i)
-            out[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        qFromLittleEndian<quint16>(m_data.constData() + m_pos, length, text.data());
         m_pos += int64_t(length) * 2;
         return text;
     }

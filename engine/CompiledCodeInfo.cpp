@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -47,7 +48,7 @@ public:
     {
         Byte(kTagEnd); // properties
         Byte(kTagEnd); // children
-        return std::move(m_out);
+        return QByteArray(m_out.data(), qsizetype(m_out.size()));
     }
 
     void Text(const char* name, const QString& value)
@@ -55,8 +56,8 @@ public:
         Ascii(name);
         Byte(kTagString);
         Length(uint64_t(value.size()));
-        const qsizetype start = m_out.size();
-        m_out.resize(start + value.size() * 2);
+        const size_t start = m_out.size();
+        m_out.resize(start + size_t(value.size()) * 2);
         char* p = m_out.data() + start;
         for (const QChar c : value) {
             *p++ = char(c.unicode() & 0xFF);
@@ -101,7 +102,7 @@ private:
     static constexpr uint8_t kTagEnd = 0, kTagInt8 = 2, kTagInt16 = 3, kTagInt32 = 4, kTagInt64 = 5, kTagString = 10,
                              kTagIdent = 11, kTagFalse = 12, kTagTrue = 13, kTagCollection = 18, kItemWithoutOrder = 1;
 
-    void Byte(uint8_t b) { m_out.append(char(b)); }
+    void Byte(uint8_t b) { m_out.push_back(char(b)); }
     void Length(uint64_t value)
     {
         do {
@@ -116,7 +117,7 @@ private:
     {
         const size_t size = std::strlen(text);
         Length(size);
-        m_out.append(text, qsizetype(size));
+        m_out.append(text, size);
     }
     void Fixed(uint8_t tag, int64_t value, int size)
     {
@@ -125,7 +126,7 @@ private:
             Byte(uint8_t((uint64_t(value) >> (8 * i)) & 0xFF));
     }
 
-    QByteArray m_out;
+    std::string m_out; // appending a byte is inline here, a call for QByteArray
 };
 
 void WriteVariables(TInfoWriter& out, const char* name, const TluVariablesInfo& variables)
