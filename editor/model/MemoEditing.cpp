@@ -151,8 +151,6 @@ void TKelMemoModel::NewLine()
     if (AutoIndent) {
         tail = tail.mid(LeadingSpaces(tail));
         indent = std::min(LeadingSpaces(line), m_caret.col);
-        if (indent == line.size())
-            indent = std::min(indent, m_caret.col);
     }
     auto record = std::make_unique<TInsertCharUndo>();
     record->SetBefore(m_caret);
@@ -382,7 +380,6 @@ void TKelMemoModel::TypeChar(QChar ch)
     if (!IsWordChar(ch) && !ch.isSurrogate())
         ApplyCorrection();
     InsertChar(ch);
-    NotifyChanged();
 }
 
 } // namespace velmora

@@ -229,6 +229,9 @@ void TKelMemoModel::SetCaretCol(int col)
 
 void TKelMemoModel::SetCaret(int col, int row)
 {
+    // The new column applies on the new row (no padding with the old one).
+    if (std::clamp(row, 0, std::max(0, m_store.Count() - 1)) != m_caret.row)
+        m_caret.col = std::max(0, col);
     SetCaretRow(row);
     SetCaretCol(col);
 }
@@ -475,6 +478,8 @@ TUndo* TKelMemoModel::AddUndo(std::unique_ptr<TUndo> record)
     record->Memo = this;
     TUndo* kept = m_undo.Add(std::move(record));
     NotifyUndo();
+    // Every recorded edit changed the text.
+    NotifyChanged();
     return kept;
 }
 

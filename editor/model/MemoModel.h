@@ -145,6 +145,9 @@ public:
     void TypeChar(QChar ch);
     // Shift+Tab: caret left by TabSize.
     void UnindentCaret();
+    // Before a word delimiter: the correction list (and the word-complete
+    // hook) applied to the word before the caret.
+    void ApplyCorrection();
 
     // ---- history ----
     TKelUndoList& UndoList() { return m_undo; }
@@ -197,7 +200,6 @@ private:
     void MarkCaretLineChanged();
     void TrimLineOnLeave(int row);
     void FixBookmarksAfterRemove(int index, int count);
-    void ApplyCorrection();
     int SmartTabStop(int col, bool forward) const;
     void NotifyCaret();
     void NotifyUndo();
