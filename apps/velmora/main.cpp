@@ -87,6 +87,14 @@ void PrintRunnerError(const QString& message)
     PrintError(QStringLiteral("velmora: ") + message);
 }
 
+// Text files only: a NUL byte outside a UTF-16 file marks a binary file.
+bool LooksBinary(const QByteArray& bytes)
+{
+    const bool utf16 = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+                                             (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    return !utf16 && bytes.contains('\0');
+}
+
 bool ReadSource(const QString& path, QString& source)
 {
     const QFileInfo info(path);

@@ -28,7 +28,7 @@ TEditorFileText ReadEditorFile(const QString& path)
         CannotOpen(path, file.errorString());
     if (bytes.size() > kMaxEditorFileBytes)
         CannotOpen(path, QStringLiteral("File too large for the editor"));
-    if (LooksBinary(bytes))
+    if (IsBinaryText(bytes))
         CannotOpen(path, QStringLiteral("Not a text file"));
     const QString text = NormalizeLineEnds(DecodeText(bytes));
     TEditorFileText result;

@@ -56,7 +56,7 @@ QString ErrorText(const QString& pattern, const QString& path, const QString& re
 
 } // namespace
 
-bool LooksBinary(const QByteArray& bytes)
+bool IsBinaryText(const QByteArray& bytes)
 {
     const bool utf16 = StartsWith(bytes, {0xFF, 0xFE}) || StartsWith(bytes, {0xFE, 0xFF});
     return !utf16 && bytes.contains('\0');

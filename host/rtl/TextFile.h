@@ -14,7 +14,7 @@ class QSaveFile;
 namespace velmora {
 
 // Text files only: a NUL byte outside a UTF-16 file marks a binary file.
-bool LooksBinary(const QByteArray& bytes);
+bool IsBinaryText(const QByteArray& bytes);
 // The text of a file's bytes, line ends as they were.
 QString DecodeText(const QByteArray& bytes);
 // Every LF, CR LF and lone CR replaced by lineEnd.
