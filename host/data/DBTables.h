@@ -1,5 +1,5 @@
 #pragma once
-// The BDE-style component set on the same SQL layer: TDatabase (DriverName
+// The DBTables component set on the same SQL layer: TDatabase (DriverName
 // SQLITE by default or PG; Params DATABASE, SERVER, PORT, USER NAME,
 // PASSWORD; AliasName from aliases.ini in the user config folder), TSession
 // (the databases by DatabaseName), TTable and TQuery. Paradox and dBASE

@@ -1,4 +1,4 @@
-// The BDE-style classes on SQLite: drivers and aliases, tables with their
+// The DBTables classes on SQLite: drivers and aliases, tables with their
 // ordering and master-detail links, creating tables, and queries that are
 // read-only unless RequestLive.
 
