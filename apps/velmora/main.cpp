@@ -196,6 +196,25 @@ bool ParseRunOptions(QStringList& args, RunLimits& limits)
     return true;
 }
 
+// Runs one step of a script run and turns how it ended into the exit status:
+// an error is printed (an Abort silently) and gives the runtime-error status.
+template <typename Step>
+int ExitStatusOfRun(const Step& step)
+{
+    try {
+        step();
+    } catch (const EAbort&) {
+        return kRuntimeError;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return kRuntimeError;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Out of memory"));
+        return kRuntimeError;
+    }
+    return kSuccess;
+}
+
 // Runs (or loads, verifies and links) a compiled code file.
 int RunCompiledFile(const QString& path, bool run, const RunLimits& limits)
 {
@@ -217,22 +236,12 @@ int RunCompiledFile(const QString& path, bool run, const RunLimits& limits)
         PrintError(QStringLiteral("Out of memory"));
         return kCompileError;
     }
-    try {
-        if (!run) {
+    return ExitStatusOfRun([&] {
+        if (run)
+            scripter.Execute();
+        else
             script.CurrentMachine().Link();
-            return kSuccess;
-        }
-        scripter.Execute();
-    } catch (const EAbort&) {
-        return kRuntimeError;
-    } catch (const Exception& e) {
-        PrintError(e.Message());
-        return kRuntimeError;
-    } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("Out of memory"));
-        return kRuntimeError;
-    }
-    return kSuccess;
+    });
 }
 
 // velmora compile FILE... [-o OUT]: each unit compiled on its own and its
@@ -322,18 +331,7 @@ int RunFile(const QString& path, bool run, const RunLimits& limits = {})
         std::_Exit(kSuccess);
     }
 
-    try {
-        scripter.Execute();
-    } catch (const EAbort&) {
-        return kRuntimeError;
-    } catch (const Exception& e) {
-        PrintError(e.Message());
-        return kRuntimeError;
-    } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("Out of memory"));
-        return kRuntimeError;
-    }
-    return kSuccess;
+    return ExitStatusOfRun([&] { scripter.Execute(); });
 }
 
 } // namespace
